@@ -1,0 +1,136 @@
+#include "TestDatabase.h"
+#include "TestConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <mariadb/mysql.h>
+
+int TestServer::port() { return DORVEX_TEST_DB_PORT; }
+QString TestServer::socket() { return QStringLiteral(DORVEX_TEST_DB_DIR "/mysqld.sock"); }
+QString TestServer::sourceDir() { return QStringLiteral(DORVEX_SOURCE_DIR); }
+QString TestServer::binDir() { return QStringLiteral(DORVEX_BIN_DIR); }
+QString TestServer::fixturesDir()
+{
+    QFileInfo fi(QStringLiteral(DORVEX_FIXTURES_DIR));
+    return fi.isDir() ? fi.canonicalFilePath() : QString();
+}
+
+namespace {
+struct Conn {
+    MYSQL* m = nullptr;
+    QString error;
+    explicit Conn(const QString& db)
+    {
+        m = mysql_init(nullptr);
+        unsigned int timeout = 10;
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "latin1");
+        QByteArray d = db.toUtf8();
+        if (!mysql_real_connect(m, "127.0.0.1", "dorvex", "dorvex", d.isEmpty() ? nullptr : d.constData(),
+                                DORVEX_TEST_DB_PORT, nullptr, CLIENT_MULTI_STATEMENTS)) {
+            error = QStringLiteral("cannot reach the test server on port %1: %2")
+                        .arg(DORVEX_TEST_DB_PORT).arg(QString::fromUtf8(mysql_error(m)));
+        }
+    }
+    ~Conn() { mysql_close(m); }
+    QString run(const QByteArray& sql)
+    {
+        if (!error.isEmpty()) return error;
+        if (mysql_real_query(m, sql.constData(), sql.size()))
+            return QStringLiteral("ERROR %1: %2").arg(mysql_errno(m)).arg(QString::fromUtf8(mysql_error(m)));
+        // drain every result of a multi-statement text
+        do {
+            MYSQL_RES* r = mysql_store_result(m);
+            if (r) mysql_free_result(r);
+        } while (mysql_next_result(m) == 0);
+        if (mysql_errno(m))
+            return QStringLiteral("ERROR %1: %2").arg(mysql_errno(m)).arg(QString::fromUtf8(mysql_error(m)));
+        return {};
+    }
+};
+} // namespace
+
+TestDatabase::TestDatabase(const QString& name, bool fromStockSql, const QString& language)
+    : m_name(name)
+{
+    Conn c(QString{});
+    if (!c.error.isEmpty()) { m_error = c.error; return; }
+    QByteArray n = name.toUtf8();
+    m_error = c.run("DROP DATABASE IF EXISTS `" + n + "`; CREATE DATABASE `" + n + "` DEFAULT CHARACTER SET latin1");
+    if (!m_error.isEmpty()) return;
+    QString script = TestServer::sourceDir() + QStringLiteral("/dist/dbSQL/") + language + QStringLiteral("/stock.sql");
+    if (fromStockSql && QFileInfo::exists(script))
+        m_error = runScript(script);
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (keep || m_name.isEmpty()) return;
+    Conn c(QString{});
+    c.run("DROP DATABASE IF EXISTS `" + m_name.toUtf8() + "`");
+}
+
+QString TestDatabase::exec(const QByteArray& sql) const
+{
+    Conn c(m_name);
+    return c.run(sql);
+}
+
+QList<QList<QByteArray>> TestDatabase::rows(const QByteArray& sql) const
+{
+    QList<QList<QByteArray>> out;
+    Conn c(m_name);
+    if (!c.error.isEmpty() || mysql_real_query(c.m, sql.constData(), sql.size())) return out;
+    MYSQL_RES* r = mysql_store_result(c.m);
+    if (!r) return out;
+    unsigned n = mysql_num_fields(r);
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+        unsigned long* len = mysql_fetch_lengths(r);
+        QList<QByteArray> cells;
+        for (unsigned i = 0; i < n; ++i)
+            cells << (row[i] ? QByteArray(row[i], int(len[i])) : QByteArray());
+        out << cells;
+    }
+    mysql_free_result(r);
+    return out;
+}
+
+QList<QByteArray> TestDatabase::column(const QByteArray& sql) const
+{
+    QList<QByteArray> out;
+    for (const auto& r : rows(sql)) out << (r.isEmpty() ? QByteArray() : r.first());
+    return out;
+}
+
+QByteArray TestDatabase::value(const QByteArray& sql) const
+{
+    auto c = column(sql);
+    return c.isEmpty() ? QByteArray() : c.first();
+}
+
+QString TestDatabase::runScript(const QString& file) const
+{
+    QProcess p;
+    p.setStandardInputFile(file);
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
+                                        QStringLiteral("-P%1").arg(DORVEX_TEST_DB_PORT), QStringLiteral("-udorvex"),
+                                        QStringLiteral("-pdorvex"), QStringLiteral("--default-character-set=latin1"),
+                                        m_name});
+    if (!p.waitForFinished(120000)) return QStringLiteral("mariadb client did not finish");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromLocal8Bit(p.readAllStandardError());
+    return {};
+}
+
+void TestDatabase::writeStockIni(const QString& folder) const
+{
+    // The password "dorvex" in the stored form the program reads (fixed start byte 0).
+    QFile f(QDir(folder).filePath(QStringLiteral("stock.ini")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QByteArray ini = "[Database]\r\nhost=127.0.0.1\r\nport=" + QByteArray::number(DORVEX_TEST_DB_PORT) +
+                     "\r\nUserName=dorvex\r\nPassword=" + QByteArray(DORVEX_TEST_PASSWORD_SCRAMBLED) +
+                     "\r\nDatabaseName=" + m_name.toUtf8() + "\r\n";
+    f.write(ini);
+}
