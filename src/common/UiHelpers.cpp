@@ -160,18 +160,20 @@ int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidg
     int failed = 0;
     for (const QString& name : names) {
         const QPixmap src = NamedImage(name, list.cellSize);
+        QPixmap cell(list.cellSize);
+        cell.fill(Qt::transparent);
         if (src.isNull()) {
+            // An empty cell keeps the place of the missing picture: windows
+            // address the list by fixed indexes, and one missing picture must
+            // not put the wrong picture on every item after it.
             ++failed;
             if (!quiet)
                 QMessageBox::critical(parent, MessageText(QStringLiteral("MTInformation")),
                                       name + QStringLiteral(" Resource not found"));
-            continue;
+        } else {
+            QPainter p(&cell);
+            p.drawPixmap((list.cellSize.width() - src.width()) / 2, (list.cellSize.height() - src.height()) / 2, src);
         }
-        QPixmap cell(list.cellSize);
-        cell.fill(Qt::transparent);
-        QPainter p(&cell);
-        p.drawPixmap((list.cellSize.width() - src.width()) / 2, (list.cellSize.height() - src.height()) / 2, src);
-        p.end();
         list.images.append(cell);
     }
     return failed;

@@ -34,9 +34,9 @@ struct TImageList {
     int count() const { return int(images.size()); }
 };
 // Adds each named image, centred in a cell of the list's size. A name that
-// cannot be loaded is reported (caption "MTInformation") and skipped, so
-// indexes follow the names only while every name loads. Returns how many
-// names failed; pass quiet=true to only count them.
+// cannot be loaded is reported (caption "MTInformation") and gets an empty
+// cell, so the index of every image always equals the position of its name.
+// Returns how many names failed; pass quiet=true to only count them.
 int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidget* parent = nullptr,
                                bool quiet = false);
 

@@ -260,6 +260,6 @@ TEST(Ui, NamedImagesAndImageListIndexes)
     const int failed = LoadImageListFromResources(list, {QStringLiteral("star"), QStringLiteral("no-such-image"), QStringLiteral("Star")},
                                                   nullptr, true);
     EXPECT_EQ(failed, 1);
-    ASSERT_EQ(list.count(), 2);
+    ASSERT_EQ(list.count(), 3) << "a missing image keeps its index with an empty cell";
     EXPECT_EQ(list.images[0].size(), QSize(16, 16));
 }
