@@ -12,9 +12,8 @@ void SetMessageTextProvider(MessageTextProvider p) { provider() = std::move(p); 
 
 QString MessageText(const QString& key)
 {
-    if (provider()) {
-        const QString t = provider()(key);
-        if (!t.isEmpty()) return t;
-    }
+    // Once the language files are loaded their answer stands, also when it is
+    // empty: a key missing from the files shows no text rather than the key.
+    if (provider()) return provider()(key);
     return key;
 }

@@ -1,0 +1,362 @@
+#include "i18n/Language.h"
+
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "common/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QString kStrings = QStringLiteral("strings");
+
+struct MessageTexts {
+    QHash<QString, QString> local;     // lower-case key -> text
+    QHash<QString, QString> installed; // lower-case key -> text
+};
+
+MessageTexts& texts()
+{
+    static MessageTexts t;
+    return t;
+}
+
+QHash<QString, QString> readStrings(const QString& fileName)
+{
+    QHash<QString, QString> out;
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return out;
+    const IniFile ini(fileName);
+    for (const QString& key : ini.SectionKeys(kStrings))
+        out.insert(key.toLower(), ini.ReadString(kStrings, key));
+    return out;
+}
+
+// Language names come from Lang.ini and the menu in any letter case, while
+// the files on a case-sensitive file system may be spelt differently: take
+// an existing file of that name in any case, else the name as given.
+QString fileInFolder(const QString& folder, const QString& name)
+{
+    const QString exact = folder + name;
+    if (QFileInfo::exists(exact)) return exact;
+    const QDir dir(folder);
+    if (!dir.exists()) return exact;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return folder + e;
+    return exact;
+}
+
+} // namespace
+
+const QStringList& LanguageNames()
+{
+    static const QStringList names = {
+        QStringLiteral("AFRIKAANS"),  QStringLiteral("ALBANIAN"),   QStringLiteral("ARABIC"),
+        QStringLiteral("BASQUE"),     QStringLiteral("BELARUSIAN"), QStringLiteral("BULGARIAN"),
+        QStringLiteral("CATALAN"),    QStringLiteral("CHINESE_TRADITIONAL"),
+        QStringLiteral("CHINESE_SIMPLIFIED"),
+        QStringLiteral("CROATIAN"),   QStringLiteral("CZECH"),      QStringLiteral("DANISH"),
+        QStringLiteral("DUTCH"),      QStringLiteral("ENGLISH"),    QStringLiteral("ESTONIAN"),
+        QStringLiteral("FAEROESE"),   QStringLiteral("FARSI"),      QStringLiteral("FINNISH"),
+        QStringLiteral("FRENCH"),     QStringLiteral("GERMAN"),     QStringLiteral("GREEK"),
+        QStringLiteral("HEBREW"),     QStringLiteral("HUNGARIAN"),  QStringLiteral("ICELANDIC"),
+        QStringLiteral("INDONESIAN"), QStringLiteral("ITALIAN"),    QStringLiteral("JAPANESE"),
+        QStringLiteral("KOREAN"),     QStringLiteral("LATVIAN"),    QStringLiteral("NORWEGIAN"),
+        QStringLiteral("POLISH"),     QStringLiteral("PORTUGUESE"), QStringLiteral("ROMANIAN"),
+        QStringLiteral("RUSSIAN"),    QStringLiteral("SLOVAK"),     QStringLiteral("SLOVENIAN"),
+        QStringLiteral("SPANISH"),    QStringLiteral("SWEDISH"),    QStringLiteral("THAI"),
+        QStringLiteral("TURKISH"),    QStringLiteral("VIETNAMESE"),
+    };
+    return names;
+}
+
+bool IsLanguageName(const QString& name)
+{
+    return LanguageNames().contains(name, Qt::CaseInsensitive);
+}
+
+QString LanguageFolder() { return ProgramFolder() + QStringLiteral("Lang/"); }
+QString LangIniFileName() { return fileInFolder(LanguageFolder(), QStringLiteral("Lang.ini")); }
+
+QString InstalledLanguageFileName(const QString& language)
+{
+    return fileInFolder(LanguageFolder(), language + QStringLiteral(".ini"));
+}
+
+QString LocalLanguageFileName(const QString& language)
+{
+    return fileInFolder(ProgramFolder(), language + QStringLiteral(".ini"));
+}
+
+QString InstalledLanguageFileName() { return InstalledLanguageFileName(CurrentLanguage()); }
+QString LocalLanguageFileName() { return LocalLanguageFileName(CurrentLanguage()); }
+
+QString CurrentLanguage()
+{
+    const QString fromIni =
+        ReadIniString(LangIniFileName(), QStringLiteral("Default"), QStringLiteral("Language")).trimmed().toUpper();
+    if (!fromIni.isEmpty()) return fromIni;
+    const QString name = SystemLanguageName();
+    SetCurrentLanguage(name);
+    return name;
+}
+
+bool SetCurrentLanguage(const QString& name)
+{
+    QDir().mkpath(LanguageFolder());
+    return WriteIniString(LangIniFileName(), QStringLiteral("Default"), QStringLiteral("Language"), name);
+}
+
+void LoadMessageTexts()
+{
+    const QString language = CurrentLanguage();
+    MessageTexts& t = texts();
+    t.local = readStrings(LocalLanguageFileName(language));
+    t.installed = readStrings(InstalledLanguageFileName(language));
+    // From now on the common routines (CheckRight, image loading ...) show
+    // the texts of the language files as well.
+    SetMessageTextProvider([](const QString& key) { return GetMessageText(key); });
+}
+
+QString GetMessageText(const QString& key)
+{
+    const QString k = key.toLower();
+    const QString local = texts().local.value(k);
+    if (!local.isEmpty()) return local;
+    return texts().installed.value(k);
+}
+
+QString GetInstalledMessageText(const QString& key) { return texts().installed.value(key.toLower()); }
+
+QString GetLanguageText(const QString& section, const QString& key, const QString& def)
+{
+    const QString language = CurrentLanguage();
+    const QString local = ReadIniString(LocalLanguageFileName(language), section, key, def);
+    if (!local.isEmpty()) return local;
+    return ReadIniString(InstalledLanguageFileName(language), section, key, def);
+}
+
+bool WriteLocalLanguageText(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    const QString file = LocalLanguageFileName();
+    if (!QFileInfo::exists(file)) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write("[strings]\r\n") < 0) {
+            if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(file, f.errorString());
+            return false;
+        }
+    }
+    return WriteIniString(file, section, key, value, error);
+}
+
+// ---------------------------------------------------------------------------
+// Operating-system language
+
+namespace {
+enum : int {
+    kLangNeutral = 0x00,
+    kLangChinese = 0x04,
+    kLangEnglish = 0x09,
+};
+} // namespace
+
+QString LanguageNameForLangId(int langId)
+{
+    const int primary = langId & 0x3ff;
+    const int sub = (langId >> 10) & 0x3f;
+    if (primary == kLangChinese) {
+        if (sub == 2) return QStringLiteral("CHINESE_SIMPLIFIED");
+        if (sub == 1 || sub == 3 || sub == 4) return QStringLiteral("CHINESE_TRADITIONAL");
+        return QString();
+    }
+    static const QHash<int, QString> names = {
+        {0, QStringLiteral("NEUTRAL")},     {1, QStringLiteral("ARABIC")},      {2, QStringLiteral("BULGARIAN")},
+        {3, QStringLiteral("CATALAN")},     {5, QStringLiteral("CZECH")},       {6, QStringLiteral("DANISH")},
+        {7, QStringLiteral("GERMAN")},      {8, QStringLiteral("GREEK")},       {9, QStringLiteral("ENGLISH")},
+        {10, QStringLiteral("SPANISH")},    {11, QStringLiteral("FINNISH")},    {12, QStringLiteral("FRENCH")},
+        {13, QStringLiteral("HEBREW")},     {14, QStringLiteral("HUNGARIAN")},  {15, QStringLiteral("ICELANDIC")},
+        {16, QStringLiteral("ITALIAN")},    {17, QStringLiteral("JAPANESE")},   {18, QStringLiteral("KOREAN")},
+        {19, QStringLiteral("DUTCH")},      {20, QStringLiteral("NORWEGIAN")},  {21, QStringLiteral("POLISH")},
+        {22, QStringLiteral("PORTUGUESE")}, {24, QStringLiteral("ROMANIAN")},   {25, QStringLiteral("RUSSIAN")},
+        {26, QStringLiteral("CROATIAN")},   {27, QStringLiteral("SLOVAK")},     {28, QStringLiteral("ALBANIAN")},
+        {29, QStringLiteral("SWEDISH")},    {30, QStringLiteral("THAI")},       {31, QStringLiteral("TURKISH")},
+        {33, QStringLiteral("INDONESIAN")}, {35, QStringLiteral("BELARUSIAN")}, {36, QStringLiteral("SLOVENIAN")},
+        {37, QStringLiteral("ESTONIAN")},   {38, QStringLiteral("LATVIAN")},    {39, QStringLiteral("LITHUANIAN")},
+        {41, QStringLiteral("FARSI")},      {42, QStringLiteral("VIETNAMESE")}, {45, QStringLiteral("BASQUE")},
+        {54, QStringLiteral("AFRIKAANS")},  {56, QStringLiteral("FAEROESE")},
+    };
+    return names.value(primary, QStringLiteral("ENGLISH"));
+}
+
+int LangIdForLocale(const QLocale& locale)
+{
+    // Primary language numbers as Windows defines them.
+    static const QHash<int, int> primary = {
+        {QLocale::Arabic, 1},      {QLocale::Bulgarian, 2},  {QLocale::Catalan, 3},    {QLocale::Chinese, 4},
+        {QLocale::Czech, 5},       {QLocale::Danish, 6},     {QLocale::German, 7},     {QLocale::Greek, 8},
+        {QLocale::English, 9},     {QLocale::Spanish, 10},   {QLocale::Finnish, 11},   {QLocale::French, 12},
+        {QLocale::Hebrew, 13},     {QLocale::Hungarian, 14}, {QLocale::Icelandic, 15}, {QLocale::Italian, 16},
+        {QLocale::Japanese, 17},   {QLocale::Korean, 18},    {QLocale::Dutch, 19},     {QLocale::NorwegianBokmal, 20},
+        {QLocale::NorwegianNynorsk, 20},                     {QLocale::Polish, 21},    {QLocale::Portuguese, 22},
+        {QLocale::Romanian, 24},   {QLocale::Russian, 25},   {QLocale::Croatian, 26},  {QLocale::Serbian, 26},
+        {QLocale::Bosnian, 26},    {QLocale::Slovak, 27},    {QLocale::Albanian, 28},  {QLocale::Swedish, 29},
+        {QLocale::Thai, 30},       {QLocale::Turkish, 31},   {QLocale::Urdu, 32},      {QLocale::Indonesian, 33},
+        {QLocale::Ukrainian, 34},  {QLocale::Belarusian, 35}, {QLocale::Slovenian, 36}, {QLocale::Estonian, 37},
+        {QLocale::Latvian, 38},    {QLocale::Lithuanian, 39}, {QLocale::Persian, 41},  {QLocale::Vietnamese, 42},
+        {QLocale::Armenian, 43},   {QLocale::Azerbaijani, 44}, {QLocale::Basque, 45},  {QLocale::Macedonian, 47},
+        {QLocale::Afrikaans, 54},  {QLocale::Faroese, 56},   {QLocale::Hindi, 57},
+    };
+    const auto it = primary.constFind(int(locale.language()));
+    // The "C" locale of a bare Linux session and languages Windows numbers
+    // differently are taken as US English, the usual fallback of both systems.
+    if (it == primary.constEnd()) return kLangEnglish | (1 << 10);
+    const int lang = it.value();
+    int sub = 1; // SUBLANG_DEFAULT-like first region of most languages
+    if (lang == kLangChinese) {
+        switch (locale.territory()) {
+        case QLocale::Taiwan: sub = 1; break;
+        case QLocale::China: sub = 2; break;
+        case QLocale::HongKong: sub = 3; break;
+        case QLocale::Singapore: sub = 4; break;
+        case QLocale::Macau: sub = 5; break;
+        default:
+            // No region: the script decides, as zh_Hans / zh_Hant would.
+            sub = locale.script() == QLocale::TraditionalChineseScript ? 1 : 2;
+            break;
+        }
+    }
+    return lang | (sub << 10);
+}
+
+QString SystemLanguageName() { return LanguageNameForLangId(LangIdForLocale(QLocale::system())); }
+
+// ---------------------------------------------------------------------------
+// Format
+
+namespace {
+QString applyWidth(QString text, int width, bool left)
+{
+    if (width > text.size()) {
+        const QString pad(width - text.size(), QLatin1Char(' '));
+        text = left ? text + pad : pad + text;
+    }
+    return text;
+}
+
+QString groupThousands(const QString& digits)
+{
+    // digits: optional '-', integer digits, optional fraction
+    QString sign, intPart = digits, frac;
+    if (intPart.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        intPart.remove(0, 1);
+    }
+    const int dot = intPart.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        frac = intPart.mid(dot);
+        intPart.truncate(dot);
+    }
+    for (int i = intPart.size() - 3; i > 0; i -= 3) intPart.insert(i, QLatin1Char(','));
+    return sign + intPart + frac;
+}
+} // namespace
+
+QString FormatText(const QString& format, const QVariantList& args)
+{
+    QString out;
+    out.reserve(format.size() + 16);
+    int argIndex = 0;
+    const int n = format.size();
+    int i = 0;
+    auto nextArg = [&]() -> QVariant { return argIndex < args.size() ? args.at(argIndex++) : QVariant(); };
+    auto readNumber = [&](int& value) -> bool {
+        if (i < n && format[i] == QLatin1Char('*')) {
+            ++i;
+            value = nextArg().toInt();
+            return true;
+        }
+        const int start = i;
+        while (i < n && format[i].isDigit()) ++i;
+        if (i == start) return false;
+        value = format.mid(start, i - start).toInt();
+        return true;
+    };
+    while (i < n) {
+        const QChar c = format[i];
+        if (c != QLatin1Char('%')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const int specStart = i;
+        ++i;
+        if (i < n && format[i] == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        int number = -1;
+        bool hasNumber = readNumber(number);
+        if (hasNumber && i < n && format[i] == QLatin1Char(':')) {
+            argIndex = number;
+            ++i;
+            hasNumber = false;
+        }
+        bool left = false;
+        if (!hasNumber && i < n && format[i] == QLatin1Char('-')) {
+            left = true;
+            ++i;
+        }
+        int width = 0;
+        if (hasNumber)
+            width = number;
+        else
+            readNumber(width);
+        int precision = -1;
+        if (i < n && format[i] == QLatin1Char('.')) {
+            ++i;
+            if (!readNumber(precision)) precision = 0;
+        }
+        if (i >= n) {
+            out += format.mid(specStart); // unfinished specifier: keep it as text
+            break;
+        }
+        const QChar type = format[i].toLower();
+        ++i;
+        const QVariant arg = nextArg();
+        QString piece;
+        switch (type.unicode()) {
+        case 'd': {
+            const qlonglong v = arg.toLongLong();
+            piece = QString::number(v < 0 ? -v : v);
+            if (precision > piece.size()) piece = QString(precision - piece.size(), QLatin1Char('0')) + piece;
+            if (v < 0) piece.prepend(QLatin1Char('-'));
+            break;
+        }
+        case 'u': piece = QString::number(arg.toULongLong()); break;
+        case 'x': {
+            piece = QString::number(arg.toULongLong(), 16).toUpper();
+            if (precision > piece.size()) piece = QString(precision - piece.size(), QLatin1Char('0')) + piece;
+            break;
+        }
+        case 'p': piece = QString::number(arg.toULongLong(), 16).toUpper().rightJustified(8, QLatin1Char('0')); break;
+        case 'f': piece = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision); break;
+        case 'n':
+        case 'm': piece = groupThousands(QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision)); break;
+        case 'e': piece = QString::number(arg.toDouble(), 'E', precision < 0 ? 14 : qMax(0, precision - 1)); break;
+        case 'g': piece = QString::number(arg.toDouble(), 'g', precision < 0 ? 15 : qMax(1, precision)); break;
+        case 's':
+            piece = arg.toString();
+            if (precision >= 0 && piece.size() > precision) piece.truncate(precision);
+            break;
+        default:
+            out += format.mid(specStart, i - specStart); // not a specifier we know: keep it
+            continue;
+        }
+        out += applyWidth(piece, width, left);
+    }
+    return out;
+}
