@@ -1,0 +1,448 @@
+// .xlsx workbooks: the zip archive read with libzip, its XML parts pulled
+// through QXmlStreamReader in chunks so that a sheet is never held whole.
+#include "import/sources/CellText.h"
+#include "import/sources/Readers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+class ZipArchive {
+public:
+    ZipArchive(const QString& file, const QByteArray* bytes)
+        : m_file(file)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_t* z = nullptr;
+        if (bytes) {
+            m_bytes = *bytes;
+            zip_source_t* src = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+            if (src) {
+                z = zip_open_from_source(src, ZIP_RDONLY, &error);
+                if (!z) zip_source_free(src);
+            }
+        } else {
+            z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, nullptr);
+        }
+        zip_error_fini(&error);
+        if (!z) throw ImportError(QStringLiteral("%1: not an .xlsx workbook (the file is not a readable zip archive)").arg(file));
+        m_zip.reset(z);
+    }
+
+    bool has(const QString& part) const { return index(part) >= 0; }
+
+    zip_int64_t index(const QString& part) const
+    {
+        QString p = part;
+        if (p.startsWith(u'/')) p.remove(0, 1);
+        zip_int64_t i = zip_name_locate(m_zip.get(), p.toUtf8().constData(), ZIP_FL_ENC_RAW);
+        if (i < 0) i = zip_name_locate(m_zip.get(), p.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+        return i;
+    }
+
+    // Opens a part for reading; the caller pulls chunks through read().
+    std::unique_ptr<zip_file_t, ZipFileCloser> open(const QString& part) const
+    {
+        const zip_int64_t i = index(part);
+        if (i < 0) throw ImportError(QStringLiteral("%1: the workbook lacks the part %2").arg(m_file, part));
+        zip_file_t* f = zip_fopen_index(m_zip.get(), zip_uint64_t(i), 0);
+        if (!f) throw ImportError(QStringLiteral("%1: the part %2 cannot be unpacked (%3)").arg(m_file, part, QString::fromUtf8(zip_strerror(m_zip.get()))));
+        return std::unique_ptr<zip_file_t, ZipFileCloser>(f);
+    }
+
+    const QString& file() const { return m_file; }
+
+private:
+    QString m_file;
+    QByteArray m_bytes;
+    std::unique_ptr<zip_t, ZipCloser> m_zip;
+};
+
+// Pulls XML tokens from a zip part, unpacking 64 KiB at a time and counting
+// what was unpacked: a part that unpacks beyond the limit is refused, which
+// stops zip bombs whatever the archive's directory claims.
+class PartReader {
+public:
+    PartReader(const ZipArchive& zip, const QString& part)
+        : m_zip(zip)
+        , m_part(part)
+        , m_file(zip.open(part))
+    {
+    }
+
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const auto t = m_xml.readNext();
+            if (t != QXmlStreamReader::Invalid) return t;
+            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_eof) {
+                feed();
+                continue;
+            }
+            fail(m_xml.errorString());
+        }
+    }
+    // Text of the current element up to its end tag, child elements' text included.
+    QString readText()
+    {
+        QString out;
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement) ++depth;
+            else if (t == QXmlStreamReader::EndElement) --depth;
+            else if (t == QXmlStreamReader::Characters) out += m_xml.text();
+            else if (t == QXmlStreamReader::EndDocument) break;
+        }
+        return out;
+    }
+    void skipElement()
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement) ++depth;
+            else if (t == QXmlStreamReader::EndElement) --depth;
+            else if (t == QXmlStreamReader::EndDocument) break;
+        }
+    }
+    QXmlStreamReader& xml() { return m_xml; }
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw ImportError(QStringLiteral("%1: %2 is damaged (%3)").arg(m_zip.file(), m_part, what));
+    }
+
+private:
+    void feed()
+    {
+        char buf[65536];
+        const zip_int64_t got = zip_fread(m_file.get(), buf, sizeof buf);
+        if (got < 0) fail(QStringLiteral("unpacking failed"));
+        if (got == 0) {
+            m_eof = true;
+            return;
+        }
+        m_total += got;
+        if (m_total > ImportLimits::MaxPartBytes)
+            throw ImportError(QStringLiteral("%1: the part %2 unpacks to more than %3 MiB; refusing it as a zip bomb")
+                                  .arg(m_zip.file(), m_part)
+                                  .arg(ImportLimits::MaxPartBytes / (1024 * 1024)));
+        m_xml.addData(QByteArray(buf, qsizetype(got)));
+    }
+
+    const ZipArchive& m_zip;
+    QString m_part;
+    std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
+    QXmlStreamReader m_xml;
+    bool m_eof = false;
+    qint64 m_total = 0;
+};
+
+QString resolveTarget(const QString& baseFolder, const QString& target)
+{
+    if (target.startsWith(u'/')) return target.mid(1);
+    QStringList parts = (baseFolder + target).split(u'/', Qt::SkipEmptyParts);
+    QStringList out;
+    for (const QString& p : parts) {
+        if (p == u"..") {
+            if (!out.isEmpty()) out.removeLast();
+        } else if (p != u".") {
+            out << p;
+        }
+    }
+    return out.join(u'/');
+}
+
+QHash<QString, QString> readRelationships(const ZipArchive& zip, const QString& part, const QString& baseFolder,
+                                          QHash<QString, QString>* types = nullptr)
+{
+    QHash<QString, QString> out;
+    if (!zip.has(part)) return out;
+    PartReader r(zip, part);
+    for (;;) {
+        const auto t = r.next();
+        if (t == QXmlStreamReader::EndDocument) break;
+        if (t == QXmlStreamReader::StartElement && r.xml().name() == u"Relationship") {
+            const auto a = r.xml().attributes();
+            const QString id = a.value(QLatin1String("Id")).toString();
+            out.insert(id, resolveTarget(baseFolder, a.value(QLatin1String("Target")).toString()));
+            if (types) types->insert(id, a.value(QLatin1String("Type")).toString());
+        }
+    }
+    return out;
+}
+
+// Column number (0-based) of a reference like "AB12"; -1 without letters.
+int columnOfRef(QStringView ref)
+{
+    int col = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        const char16_t c = ref[i].toUpper().unicode();
+        if (c < u'A' || c > u'Z') return -1;
+        col = col * 26 + (c - u'A' + 1);
+        if (col > 16384) return 16384; // outside the sheet; SheetGrid refuses it
+    }
+    return i == 0 ? -1 : col - 1;
+}
+
+qint64 rowOfRef(QStringView ref)
+{
+    qsizetype i = 0;
+    while (i < ref.size() && ref[i].isLetter()) ++i;
+    bool ok = false;
+    const qint64 r = ref.mid(i).toLongLong(&ok);
+    return ok ? r - 1 : -1;
+}
+
+class XlsxSource : public ImportSource {
+public:
+    XlsxSource(const QString& file, const QByteArray* bytes, bool header)
+        : ImportSource(file)
+        , m_zip(file, bytes)
+        , m_header(header)
+    {
+        // The workbook part is named by the package relationships.
+        QString workbook = QStringLiteral("xl/workbook.xml");
+        QHash<QString, QString> rootTypes;
+        const auto root = readRelationships(m_zip, QStringLiteral("_rels/.rels"), QString(), &rootTypes);
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (rootTypes.value(it.key()).endsWith(u"/officeDocument")) workbook = it.value();
+        if (!m_zip.has(workbook))
+            throw ImportError(QStringLiteral("%1: not an .xlsx workbook (a zip archive without a workbook part)").arg(file));
+        const QString folder = workbook.contains(u'/') ? workbook.left(workbook.lastIndexOf(u'/') + 1) : QString();
+        const QString relsPart = folder + QStringLiteral("_rels/") + workbook.mid(folder.size()) + QStringLiteral(".rels");
+        QHash<QString, QString> types;
+        const auto rels = readRelationships(m_zip, relsPart, folder, &types);
+
+        PartReader r(m_zip, workbook);
+        for (;;) {
+            const auto t = r.next();
+            if (t == QXmlStreamReader::EndDocument) break;
+            if (t != QXmlStreamReader::StartElement) continue;
+            const auto name = r.xml().name();
+            if (name == u"workbookPr") {
+                const QString v = r.xml().attributes().value(QLatin1String("date1904")).toString();
+                m_date1904 = v == u"1" || v == u"true";
+            } else if (name == u"sheet") {
+                const auto a = r.xml().attributes();
+                QString id;
+                for (const auto& attr : a)
+                    if (attr.name() == u"id") id = attr.value().toString();
+                if (types.value(id).endsWith(u"/chartsheet") || types.value(id).endsWith(u"/dialogsheet")) continue;
+                const QString target = rels.value(id);
+                if (target.isEmpty()) continue;
+                m_tables << a.value(QLatin1String("name")).toString() + u'$';
+                m_sheetParts << target;
+            }
+        }
+        for (auto it = rels.begin(); it != rels.end(); ++it) {
+            const QString type = types.value(it.key());
+            if (type.endsWith(u"/sharedStrings")) m_sharedStringsPart = it.value();
+            else if (type.endsWith(u"/styles")) m_stylesPart = it.value();
+        }
+    }
+
+    QStringList tableNames() const override { return m_tables; }
+    QString readerName() const override { return QStringLiteral("xlsx"); }
+
+protected:
+    std::unique_ptr<ImportTable> loadTable(const QString& name) override
+    {
+        loadSharedParts();
+        const QString part = m_sheetParts.value(m_tables.indexOf(name));
+        SheetGrid grid;
+        PartReader r(m_zip, part);
+        qint64 row = -1;
+        int col = -1;
+        try {
+            for (;;) {
+                const auto t = r.next();
+                if (t == QXmlStreamReader::EndDocument) break;
+                if (t != QXmlStreamReader::StartElement) continue;
+                const auto el = r.xml().name();
+                if (el == u"row") {
+                    const auto rv = r.xml().attributes().value(QLatin1String("r"));
+                    bool ok = false;
+                    const qint64 n = rv.toLongLong(&ok);
+                    row = ok ? n - 1 : row + 1;
+                    col = -1;
+                } else if (el == u"c") {
+                    readCell(r, grid, row, col);
+                } else if (el == u"mergeCells" || el == u"hyperlinks" || el == u"conditionalFormatting"
+                           || el == u"dataValidations" || el == u"extLst" || el == u"cols") {
+                    r.skipElement();
+                }
+            }
+        } catch (const ImportError& e) {
+            const QString text = e.text();
+            if (text.startsWith(location())) throw;
+            throw ImportError(QStringLiteral("%1: sheet %2: %3").arg(location(), name, text));
+        }
+        return grid.toTable(name, m_header, location());
+    }
+
+private:
+    void readCell(PartReader& r, SheetGrid& grid, qint64& row, int& col)
+    {
+        const auto a = r.xml().attributes();
+        const auto ref = a.value(QLatin1String("r"));
+        if (!ref.isEmpty()) {
+            const int c = columnOfRef(ref);
+            const qint64 rr = rowOfRef(ref);
+            col = c >= 0 ? c : col + 1;
+            if (rr >= 0) row = rr;
+        } else {
+            ++col;
+        }
+        if (row < 0) row = 0;
+        const QString type = a.value(QLatin1String("t")).toString();
+        const int style = a.value(QLatin1String("s")).toInt();
+        QString value;
+        bool hasValue = false;
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = r.next();
+            if (t == QXmlStreamReader::EndDocument) break;
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (t != QXmlStreamReader::StartElement) continue;
+            const auto el = r.xml().name();
+            if (el == u"v") {
+                value = r.readText();
+                hasValue = true;
+            } else if (el == u"is") {
+                value = readStringItem(r);
+                hasValue = true;
+            } else {
+                r.skipElement();
+            }
+        }
+        if (!hasValue) return;
+        QString text;
+        if (type == u"s") {
+            bool ok = false;
+            const int i = value.trimmed().toInt(&ok);
+            if (!ok || i < 0 || i >= m_sharedStrings.size())
+                throw ImportError(QStringLiteral("cell %1 refers to shared string %2 that does not exist").arg(ref.toString(), value));
+            text = m_sharedStrings[i];
+        } else if (type == u"str" || type == u"inlineStr" || type == u"e" || type == u"d") {
+            text = value;
+        } else if (type == u"b") {
+            text = value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else {
+            bool ok = false;
+            const double d = value.trimmed().toDouble(&ok);
+            if (!ok) {
+                text = value;
+            } else {
+                const NumberKind kind = style >= 0 && style < m_styleKinds.size() ? m_styleKinds[style] : NumberKind::Number;
+                text = kind == NumberKind::Text ? GeneralNumberText(d) : SerialToText(d, kind, m_date1904);
+            }
+        }
+        if (text.isNull()) text = QStringLiteral("");
+        grid.set(row, col, text);
+    }
+
+    // <si> or <is>: plain <t>, or rich runs <r><t>; phonetic runs are not text.
+    QString readStringItem(PartReader& r)
+    {
+        QString out;
+        int depth = 1;
+        while (depth > 0) {
+            const auto t = r.next();
+            if (t == QXmlStreamReader::EndDocument) break;
+            if (t == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (t != QXmlStreamReader::StartElement) continue;
+            const auto el = r.xml().name();
+            if (el == u"t") out += r.readText();
+            else if (el == u"rPh" || el == u"phoneticPr" || el == u"rPr") r.skipElement();
+            else ++depth;
+        }
+        return out;
+    }
+
+    void loadSharedParts()
+    {
+        if (m_sharedLoaded) return;
+        m_sharedLoaded = true;
+        if (!m_sharedStringsPart.isEmpty() && m_zip.has(m_sharedStringsPart)) {
+            PartReader r(m_zip, m_sharedStringsPart);
+            qint64 total = 0;
+            for (;;) {
+                const auto t = r.next();
+                if (t == QXmlStreamReader::EndDocument) break;
+                if (t == QXmlStreamReader::StartElement && r.xml().name() == u"si") {
+                    m_sharedStrings << readStringItem(r);
+                    total += m_sharedStrings.back().size();
+                    if (m_sharedStrings.size() > ImportLimits::MaxCells || total > ImportLimits::MaxPartBytes)
+                        r.fail(QStringLiteral("too many shared strings"));
+                }
+            }
+        }
+        if (!m_stylesPart.isEmpty() && m_zip.has(m_stylesPart)) {
+            PartReader r(m_zip, m_stylesPart);
+            QHash<int, NumberKind> custom;
+            bool inCellXfs = false;
+            for (;;) {
+                const auto t = r.next();
+                if (t == QXmlStreamReader::EndDocument) break;
+                if (t == QXmlStreamReader::EndElement && r.xml().name() == u"cellXfs") inCellXfs = false;
+                if (t != QXmlStreamReader::StartElement) continue;
+                const auto el = r.xml().name();
+                const auto a = r.xml().attributes();
+                if (el == u"numFmt") {
+                    custom.insert(a.value(QLatin1String("numFmtId")).toInt(), ClassifyNumberFormat(a.value(QLatin1String("formatCode")).toString()));
+                } else if (el == u"cellXfs") {
+                    inCellXfs = true;
+                } else if (el == u"xf" && inCellXfs) {
+                    const int id = a.value(QLatin1String("numFmtId")).toInt();
+                    m_styleKinds << (custom.contains(id) ? custom.value(id) : ClassifyBuiltinFormat(id));
+                    if (m_styleKinds.size() > 65536) r.fail(QStringLiteral("too many cell styles"));
+                }
+            }
+        }
+    }
+
+    ZipArchive m_zip;
+    bool m_header;
+    bool m_date1904 = false;
+    QStringList m_tables;
+    QStringList m_sheetParts;
+    QString m_sharedStringsPart;
+    QString m_stylesPart;
+    bool m_sharedLoaded = false;
+    QStringList m_sharedStrings;
+    QList<NumberKind> m_styleKinds;
+};
+
+} // namespace
+
+std::unique_ptr<ImportSource> OpenXlsx(const QString& file, bool header)
+{
+    if (!QFileInfo(file).isFile()) throw ImportError(QStringLiteral("%1: the file does not exist").arg(file));
+    return std::make_unique<XlsxSource>(file, nullptr, header);
+}
+
+std::unique_ptr<ImportSource> OpenXlsxBytes(const QByteArray& bytes, const QString& name, bool header)
+{
+    return std::make_unique<XlsxSource>(name, &bytes, header);
+}
