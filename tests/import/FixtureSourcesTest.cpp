@@ -89,3 +89,83 @@ TEST_F(Fixtures, XlsxFilesFromExcelAndWps)
 }
 
 } // namespace
+
+namespace {
+
+QStringList SheetDump(ImportSource& source)
+{
+    QStringList out;
+    for (const QString& name : source.tableNames()) {
+        auto t = source.openTable(name);
+        out << name + u':' + t->fieldNames().join(u'|');
+        out << TableLines(*t);
+    }
+    return out;
+}
+
+struct XlsCase {
+    const char* file;
+    const char* firstTable;
+    int fields;
+    qint64 rows;
+    QStringList mustContain; // lines (or parts of lines) of the dump
+};
+
+class XlsFixtures : public ::testing::TestWithParam<XlsCase> {
+protected:
+    void SetUp() override { SetAnsiCodePage(QStringLiteral("GBK")); }
+};
+
+TEST_P(XlsFixtures, OwnReaderMatchesFreeXlAndKnownCells)
+{
+    REQUIRE_FIXTURES();
+    const XlsCase c = GetParam();
+    const QString file = Fixture(c.file);
+    auto ours = OpenXls(file, true, XlsEngine::Biff);
+    ASSERT_FALSE(ours->tableNames().isEmpty());
+    EXPECT_EQ(ours->tableNames().first(), QString::fromUtf8(c.firstTable));
+    auto first = ours->openTable(QStringLiteral("[%1]").arg(QString::fromUtf8(c.firstTable)));
+    EXPECT_EQ(first->fieldCount(), c.fields);
+    EXPECT_EQ(first->rowCount(), c.rows);
+    const QStringList dump = SheetDump(*ours);
+    const QString all = dump.join(u'\n');
+    for (const QString& part : c.mustContain) EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+    if (HasFailure()) std::cout << all.toStdString() << "\n";
+
+    // Where FreeXL reads the file, it must see the same cells.
+    std::unique_ptr<ImportSource> freexl;
+    try {
+        freexl = OpenXls(file, true, XlsEngine::FreeXL);
+    } catch (const ImportError& e) {
+        std::cout << "FreeXL does not read " << c.file << ": " << e.text().toStdString() << "\n";
+    }
+    if (freexl) {
+        QStringList theirs;
+        try {
+            theirs = SheetDump(*freexl);
+        } catch (const ImportError& e) {
+            std::cout << "FreeXL fails on " << c.file << ": " << e.text().toStdString() << "\n";
+        }
+        if (!theirs.isEmpty()) EXPECT_EQ(dump, theirs);
+    }
+    // The wizard's connection string reaches a reader that gives the same cells.
+    auto viaWizard = OpenImportSource(WizardConnectionString(file));
+    EXPECT_EQ(SheetDump(*viaWizard), dump) << viaWizard->readerName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllXls, XlsFixtures,
+    ::testing::Values(
+        XlsCase{"xls/negatives.xls", "第1页$", 2, 29,
+                {QStringLiteral("   加：当日收入资金|"), QStringLiteral("上一交易日实有货币资金余额|"), QStringLiteral("-3244847.3")}},
+        XlsCase{"xls/Patient2LIS-Template.xls", "患者信息$", 57, 1,
+                {QStringLiteral("占位列|F2|联机号|病历号|F5|姓名|性别|年龄|床号|送检科室"), QStringLiteral("曹操|男|24"), QStringLiteral("2023-2-6"),
+                 QStringLiteral("13612345678")}},
+        XlsCase{"xls/datetime2003.xls", "Sheet1$", 2, 14,
+                {QStringLiteral("Sheet1$:Time|"), QStringLiteral("09:58:45"), QStringLiteral("22:45:00"), QStringLiteral("2007-11-06 16:28"),
+                 QStringLiteral("2007-03-23"), QStringLiteral("2012-10-01"), QStringLiteral("Sheet2$:"), QStringLiteral("Sheet3$:")}},
+        XlsCase{"xls/simple2003_5WB.xls", "simple2003_4$", 6, 3,
+                {QStringLiteral("Column 1|Column 2|Third Column"), QStringLiteral("3.14|-56.3089|0.67"), QStringLiteral("1967-10-01"),
+                 QStringLiteral("23:34:04")}}));
+
+} // namespace

@@ -1,6 +1,4 @@
 #include "import/sources/Readers.h"
-std::unique_ptr<ImportSource> OpenXls(const QString& f, bool, XlsEngine) { throw ImportError(f + QStringLiteral(": .xls not readable yet")); }
-std::unique_ptr<ImportSource> OpenXlsBytes(const QByteArray&, const QString& f, bool) { throw ImportError(f + QStringLiteral(": .xls not readable yet")); }
 std::unique_ptr<ImportSource> OpenDbfFolder(const QString& f) { throw ImportError(f + QStringLiteral(": .dbf not readable yet")); }
 std::unique_ptr<ImportSource> OpenAccess(const QString& f) { throw ImportError(f + QStringLiteral(": .mdb not readable yet")); }
 std::unique_ptr<ImportSource> OpenOdbc(const QString&, const QString& f) { throw ImportError(f + QStringLiteral(": ODBC not readable yet")); }
