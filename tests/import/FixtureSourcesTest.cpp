@@ -169,3 +169,92 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("23:34:04")}}));
 
 } // namespace
+
+namespace {
+
+TEST_F(Fixtures, DbfTablesWithCodePagesDeletedRowsAndMemos)
+{
+    REQUIRE_FIXTURES();
+    auto source = OpenImportSource(WizardConnectionString(Fixture("dbf/people.dbf")));
+    EXPECT_EQ(source->tableNames(), (QStringList{QStringLiteral("cp1251"), QStringLiteral("memotest"), QStringLiteral("people"),
+                                                 QStringLiteral("SJSXX")}));
+    {
+        auto t = source->openTable(QStringLiteral("[people]"));
+        EXPECT_EQ(t->fieldNames(), (QStringList{QStringLiteral("NAME"), QStringLiteral("BIRTHDATE")}));
+        // The deleted third record is not a row.
+        EXPECT_EQ(TableLines(*t), (QStringList{QStringLiteral("Alice|1987-03-01"), QStringLiteral("Bob|1980-11-12")}));
+    }
+    {
+        auto t = source->openTable(QStringLiteral("memotest"));
+        EXPECT_EQ(t->fieldNames(), (QStringList{QStringLiteral("NAME"), QStringLiteral("BIRTHDATE"), QStringLiteral("MEMO")}));
+        ASSERT_EQ(t->rowCount(), 2);
+        const QStringList lines = TableLines(*t);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Alice|1987-03-01|"))) << lines[0].toStdString();
+        EXPECT_GT(lines[0].size(), QStringLiteral("Alice|1987-03-01|").size() + 3) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(NullMark()));
+    }
+    {
+        // Code page mark 0xC9: Windows-1251, whatever the installation's code page.
+        auto t = source->openTable(QStringLiteral("`cp1251`"));
+        EXPECT_EQ(t->fieldNames(), (QStringList{QStringLiteral("RN"), QStringLiteral("NAME")}));
+        EXPECT_EQ(t->rowCount(), 4);
+        const QString all = TableLines(*t).join(u'\n');
+        EXPECT_TRUE(all.contains(QStringLiteral("амбулаторно-поликлиническое"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("НИИ")));
+    }
+    {
+        // No mark: the installation's code page (GBK) applies.
+        auto t = source->openTable(QStringLiteral("sjsxx"));
+        EXPECT_EQ(t->fieldCount(), 31);
+        EXPECT_EQ(t->rowCount(), 1713);
+        const int code = t->fieldIndex(QStringLiteral("XXZQDM"));
+        const int shortName = t->fieldIndex(QStringLiteral("XXZQJC"));
+        ASSERT_GE(code, 0);
+        ASSERT_GE(shortName, 0);
+        QStringList names;
+        for (t->first(); !t->eof(); t->next()) names << t->value(shortName);
+        EXPECT_TRUE(names.contains(QStringLiteral("深发展Ａ"))) << names.mid(0, 5).join(u'|').toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("万  科Ａ")));
+        // Numbers with a NUL byte and dates of "       0" do not leak into the text.
+        for (qint64 r = 0; r < t->rowCount(); ++r)
+            for (int f = 0; f < t->fieldCount(); ++f) ASSERT_FALSE(t->cell(r, f).contains(QChar(0)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Fixtures, AccessJet3AndJet4)
+{
+    REQUIRE_FIXTURES();
+    {
+        auto source = OpenImportSource(WizardConnectionString(Fixture("mdb/testV1997.mdb")));
+        EXPECT_EQ(source->tableNames(), (QStringList{QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3"),
+                                                     QStringLiteral("Table4")}));
+        auto t = source->openTable(QStringLiteral("[Table1]"));
+        EXPECT_EQ(t->fieldNames().join(u','), QStringLiteral("A,B,C,D,E,F,G,H,I"));
+        const QStringList lines = TableLines(*t);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1], QStringLiteral("abcdefg|hijklmnop|2|222|333333333|444.555|1974-09-21|3.5|TRUE")) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("a|b|0|"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("1981-12-12"))) << lines[0].toStdString();
+        EXPECT_EQ(source->openTable(QStringLiteral("`Table2`"))->fieldCount(), 89);
+        EXPECT_EQ(source->openTable(QStringLiteral("Table4"))->rowCount(), 0);
+    }
+    {
+        auto source = OpenImportSource(WizardConnectionString(Fixture("mdb/testUnicodeCompV2003.mdb")));
+        EXPECT_EQ(source->tableNames(), QStringList{QStringLiteral("Table")});
+        auto t = source->openTable(QStringLiteral("Table"));
+        EXPECT_EQ(t->rowCount(), 8);
+        const QString all = TableLines(*t).join(u'\n');
+        for (const char* s : {"ääkkösiä", "Мир", "漢字仮名交じり文", "¥"}) EXPECT_TRUE(all.contains(QString::fromUtf8(s))) << s << "\n" << all.toStdString();
+    }
+    {
+        auto source = OpenImportSource(WizardConnectionString(Fixture("mdb/indexTestV1997.mdb")));
+        auto t = source->openTable(QStringLiteral("Table2"));
+        EXPECT_EQ(TableLines(*t).join(u','), QStringLiteral("0|foo0,1|foo1,2|foo2"));
+    }
+}
+
+} // namespace

@@ -39,3 +39,5 @@ private:
     qint64 m_maxRow = -1;
     int m_maxCol = -1;
 };
+// One .dbf file read as a table (memo file beside it).
+std::unique_ptr<ImportTable> ReadDbfFile(const QString& file);
