@@ -1,0 +1,289 @@
+#include "data/Connection.h"
+#include "common/AnsiCodec.h"
+
+#include <QStringEncoder>
+#include <mariadb/mysql.h>
+#include <mariadb/errmsg.h>
+
+void ResultDeleter::operator()(MYSQL_RES* r) const
+{
+    if (r) mysql_free_result(r);
+}
+
+namespace {
+// Connector/C needs its library state once per process before threads use it.
+struct LibraryInit {
+    LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
+};
+void ensureLibrary()
+{
+    static LibraryInit init;
+}
+
+bool isUtf8Charset(const QString& cs)
+{
+    const QString c = cs.trimmed().toLower();
+    return c == QLatin1String("utf8") || c == QLatin1String("utf8mb4") || c == QLatin1String("utf8mb3");
+}
+} // namespace
+
+QByteArray StatementBytes(const QString& text, bool unicode)
+{
+    if (unicode) return text.toUtf8();
+    QByteArray bytes = ToAnsi(text);
+    // Fast path: the only backslash bytes are the ASCII backslashes of the text.
+    const qsizetype asciiBackslashes = text.count(QLatin1Char('\\'));
+    if (bytes.count('\\') == asciiBackslashes) return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    QStringEncoder enc(AnsiCodePageName().toUtf8().constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            out.append(char(c.unicode()));
+            continue;
+        }
+        qsizetype n = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QByteArray ch = enc.isValid() ? QByteArray(enc.encode(QStringView(text).mid(i, n))) : ToAnsi(text.mid(i, n));
+        i += n - 1;
+        for (qsizetype k = 0; k < ch.size(); ++k) {
+            out.append(ch[k]);
+            if (k > 0 && ch[k] == '\\') out.append('\\');
+        }
+    }
+    return out;
+}
+
+QByteArray SqlEscapeBytes(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    for (char c : bytes) {
+        switch (c) {
+        case '\\': out.append("\\\\", 2); break;
+        case '"': out.append("\\\"", 2); break;
+        case '\'': out.append("\\'", 2); break;
+        case '\0': out.append("\\0", 2); break;
+        default: out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray SqlTextLiteral(const QString& text)
+{
+    return '"' + SqlEscapeBytes(ToAnsi(text)) + '"';
+}
+
+QByteArray SqlHexLiteral(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return QByteArrayLiteral("X''");
+    return "0x" + bytes.toHex().toUpper();
+}
+
+Connection::Connection() { ensureLibrary(); }
+
+Connection::Connection(const ConnectionParams& params)
+    : m_params(params)
+{
+    ensureLibrary();
+}
+
+Connection::~Connection() { Close(); }
+
+void Connection::ClearError()
+{
+    m_errno = 0;
+    m_errorText.clear();
+}
+
+bool Connection::setError()
+{
+    if (m_mysql) {
+        m_errno = mysql_errno(m_mysql);
+        const char* msg = mysql_error(m_mysql);
+        m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(Decode(msg, qsizetype(strlen(msg))));
+    } else {
+        m_errno = CR_SERVER_GONE_ERROR;
+        m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(QStringLiteral("not connected"));
+    }
+    return false;
+}
+
+void Connection::TakeErrorFromHandle()
+{
+    if (m_mysql && mysql_errno(m_mysql)) setError();
+}
+
+bool Connection::Open()
+{
+    Close();
+    ClearError();
+    m_mysql = mysql_init(nullptr);
+    if (!m_mysql) {
+        m_errno = CR_OUT_OF_MEMORY;
+        m_errorText = QStringLiteral("ERROR %1: out of memory").arg(m_errno);
+        return false;
+    }
+    unsigned int ct = unsigned(m_params.connectTimeout), rt = unsigned(m_params.readTimeout),
+                 wt = unsigned(m_params.writeTimeout);
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &ct);
+    mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &rt);
+    mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &wt);
+    const QByteArray cs = (m_params.charset.trimmed().isEmpty() ? QStringLiteral("latin1") : m_params.charset.trimmed()).toLatin1();
+    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, cs.constData());
+    if (m_params.compress) mysql_optionsv(m_mysql, MYSQL_OPT_COMPRESS, nullptr);
+    unsigned int noInfile = 0;
+    mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noInfile);
+
+    const QByteArray host = m_params.host.trimmed().toUtf8();
+    const QByteArray user = ToAnsi(m_params.user);
+    const QByteArray pass = ToAnsi(m_params.password);
+    const QByteArray db = ToAnsi(m_params.database);
+    const QByteArray sock = m_params.unixSocket.toLocal8Bit();
+    if (!mysql_real_connect(m_mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                            pass.constData(), db.isEmpty() ? nullptr : db.constData(),
+                            unsigned(m_params.port > 0 ? m_params.port : 3306),
+                            sock.isEmpty() ? nullptr : sock.constData(), CLIENT_MULTI_RESULTS)) {
+        setError();
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        return false;
+    }
+    m_maxPacket = 0;
+    return true;
+}
+
+void Connection::Close()
+{
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+}
+
+bool Connection::IsUnicode() const { return isUtf8Charset(m_params.charset); }
+
+QByteArray Connection::Encode(const QString& text) const { return StatementBytes(text, IsUnicode()); }
+
+QString Connection::Decode(const char* data, qsizetype size) const
+{
+    return IsUnicode() ? QString::fromUtf8(data, size) : FromAnsi(data, size);
+}
+
+bool Connection::Exec(const QString& sql) { return ExecRaw(Encode(sql)); }
+
+bool Connection::ExecRaw(const QByteArray& sql)
+{
+    ClearError();
+    if (!m_mysql) return setError();
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    // Drain every result (a procedure call may return several).
+    for (;;) {
+        MYSQL_RES* r = mysql_store_result(m_mysql);
+        if (r) mysql_free_result(r);
+        else if (mysql_errno(m_mysql)) return setError();
+        int next = mysql_next_result(m_mysql);
+        if (next > 0) return setError();
+        if (next < 0) break;
+    }
+    return true;
+}
+
+ResultPtr Connection::Query(const QString& sql) { return QueryRaw(Encode(sql)); }
+
+ResultPtr Connection::QueryRaw(const QByteArray& sql)
+{
+    ClearError();
+    if (!m_mysql) {
+        setError();
+        return nullptr;
+    }
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
+        setError();
+        return nullptr;
+    }
+    ResultPtr r(mysql_store_result(m_mysql));
+    if (!r && mysql_errno(m_mysql)) setError();
+    // Further results of a multi-result statement are not wanted here.
+    while (mysql_more_results(m_mysql) && mysql_next_result(m_mysql) == 0) {
+        if (MYSQL_RES* extra = mysql_store_result(m_mysql)) mysql_free_result(extra);
+    }
+    return r;
+}
+
+ResultPtr Connection::QueryStreaming(const QByteArray& sql)
+{
+    ClearError();
+    if (!m_mysql) {
+        setError();
+        return nullptr;
+    }
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
+        setError();
+        return nullptr;
+    }
+    ResultPtr r(mysql_use_result(m_mysql));
+    if (!r && mysql_errno(m_mysql)) setError();
+    return r;
+}
+
+QByteArray Connection::QueryValue(const QString& sql, bool* ok)
+{
+    ResultPtr r = Query(sql);
+    if (ok) *ok = !HasError();
+    if (!r) return {};
+    MYSQL_ROW row = mysql_fetch_row(r.get());
+    if (!row || mysql_num_fields(r.get()) == 0 || !row[0]) return {};
+    unsigned long* len = mysql_fetch_lengths(r.get());
+    return QByteArray(row[0], qsizetype(len[0]));
+}
+
+bool Connection::StartTransaction()
+{
+    return ExecRaw("START TRANSACTION");
+}
+
+bool Connection::Commit()
+{
+    return ExecRaw("COMMIT");
+}
+
+bool Connection::Rollback()
+{
+    return ExecRaw("ROLLBACK");
+}
+
+bool Connection::InTransaction() const
+{
+    if (!m_mysql) return false;
+    unsigned int status = 0;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+        return (status & SERVER_STATUS_IN_TRANS) != 0;
+    return false;
+}
+
+quint64 Connection::AffectedRows() const { return m_mysql ? quint64(mysql_affected_rows(m_mysql)) : 0; }
+quint64 Connection::InsertId() const { return m_mysql ? quint64(mysql_insert_id(m_mysql)) : 0; }
+unsigned long Connection::ThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }
+
+QString Connection::ServerVersion() const
+{
+    return m_mysql ? QString::fromLatin1(mysql_get_server_info(m_mysql)) : QString();
+}
+
+QString Connection::HostDisplayName() const
+{
+    return m_params.host.trimmed().isEmpty() ? QStringLiteral("localhost") : m_params.host.trimmed();
+}
+
+unsigned long Connection::MaxAllowedPacket()
+{
+    if (m_maxPacket == 0 && m_mysql) {
+        bool ok = false;
+        QByteArray v = QueryValue(QStringLiteral("select @@max_allowed_packet"), &ok);
+        m_maxPacket = ok ? v.toULong() : 0;
+        if (m_maxPacket == 0) m_maxPacket = 1024 * 1024;
+    }
+    return m_maxPacket;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// One MariaDB/MySQL connection over Connector/C. Text columns of the
+// competition database are latin1 columns that hold the installation's ANSI
+// bytes (GBK by default), so the connection normally uses the client
+// character set latin1: bytes pass in both directions unchanged and are
+// decoded (FromAnsi) only where a value becomes a QString.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct st_mysql;
+struct st_mysql_res;
+using MYSQL = st_mysql;
+using MYSQL_RES = st_mysql_res;
+
+struct ConnectionParams {
+    QString host;              // empty: the local server
+    int port = 3306;
+    QString user;
+    QString password;
+    QString database;          // may be empty
+    QString charset = QStringLiteral("latin1");
+    bool compress = false;     // protocol compression
+    QString unixSocket;        // only used when host is empty or "localhost"
+    // A server that stops answering must give an error, never a hang: every
+    // network wait is bounded. Restores of large scripts stay far below these.
+    int connectTimeout = 15;   // seconds
+    int readTimeout = 300;
+    int writeTimeout = 300;
+};
+
+struct ResultDeleter {
+    void operator()(MYSQL_RES* r) const;
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultDeleter>;
+
+class Connection {
+public:
+    Connection();
+    explicit Connection(const ConnectionParams& params);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ConnectionParams& params() { return m_params; }
+    const ConnectionParams& params() const { return m_params; }
+    void setParams(const ConnectionParams& p) { m_params = p; }
+
+    // Opens with the current params (closing first). False with ErrorText().
+    bool Open();
+    void Close();
+    bool IsOpen() const { return m_mysql != nullptr; }
+
+    // True when the connection decodes text as UTF-8 (client charset utf8 or
+    // utf8mb4) instead of the ANSI code page.
+    bool IsUnicode() const;
+    // Statement text as the server must receive it (see StatementBytes).
+    QByteArray Encode(const QString& text) const;
+    QString Decode(const char* data, qsizetype size) const;
+
+    // Runs a statement and discards any result. False with ErrorText().
+    bool Exec(const QString& sql);
+    bool ExecRaw(const QByteArray& sql);
+    // Runs a statement and returns its whole result (mysql_store_result) or
+    // nullptr: then HasError() tells an error from a statement without result.
+    ResultPtr Query(const QString& sql);
+    ResultPtr QueryRaw(const QByteArray& sql);
+    // Sends a statement whose rows are read one by one (mysql_use_result);
+    // the caller must read the whole result before the next statement.
+    ResultPtr QueryStreaming(const QByteArray& sql);
+    // First column of the first row as raw bytes (null QByteArray for NULL or
+    // no row); *ok false on error.
+    QByteArray QueryValue(const QString& sql, bool* ok = nullptr);
+
+    bool StartTransaction();
+    bool Commit();
+    bool Rollback();
+    // A transaction is open on this connection, however it was started (the
+    // server's status flag of the last answer tells).
+    bool InTransaction() const;
+
+    bool HasError() const { return m_errno != 0 || !m_errorText.isEmpty(); }
+    unsigned ErrorNumber() const { return m_errno; }
+    // "ERROR <number>: <message>" for server and client errors.
+    const QString& ErrorText() const { return m_errorText; }
+    void ClearError();
+    // Keeps an error produced while reading a result (mysql_fetch_row).
+    void TakeErrorFromHandle();
+
+    quint64 AffectedRows() const;
+    quint64 InsertId() const;
+    QString ServerVersion() const;
+    QString HostDisplayName() const; // the server as configured ("localhost" when empty)
+    unsigned long MaxAllowedPacket(); // read once from the server
+    unsigned long ThreadId() const;
+
+    MYSQL* handle() const { return m_mysql; }
+
+private:
+    bool setError();
+    ConnectionParams m_params;
+    MYSQL* m_mysql = nullptr;
+    unsigned m_errno = 0;
+    QString m_errorText;
+    unsigned long m_maxPacket = 0;
+};
+
+// Builds the bytes of a statement written as QString. Characters are written
+// in the connection's encoding. On a latin1 connection the server reads every
+// byte on its own, so a multi-byte ANSI character whose second byte is a
+// backslash (possible in GBK and Big5) would escape the byte after it; inside
+// quoted literals - the only place where such text stands - that backslash
+// byte is doubled so the character arrives unchanged.
+QByteArray StatementBytes(const QString& text, bool unicode = false);
+
+// Byte-level SqlEscape for ANSI text already encoded: a backslash before
+// every backslash, double quote and single quote, NUL as \0.
+QByteArray SqlEscapeBytes(const QByteArray& bytes);
+// "..." literal of a text in the installation's ANSI code page.
+QByteArray SqlTextLiteral(const QString& text);
+// 0x... literal with upper-case hexadecimal digits (X'' for no bytes).
+QByteArray SqlHexLiteral(const QByteArray& bytes);
