@@ -87,6 +87,8 @@ bool IsNumericText(const QString& text)
     return convert(numberCore(text)).has_value();
 }
 
+QString NumberCharsOf(const QString& text) { return numberCore(text); }
+
 double TextToNumber(const QString& text)
 {
     auto v = convert(numberCore(text));

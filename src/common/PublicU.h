@@ -30,6 +30,8 @@ public:
 // separator and converts the rest. Throws ConversionError when it does not
 // convert.
 double TextToNumber(const QString& text);
+// The characters TextToNumber keeps of a text.
+QString NumberCharsOf(const QString& text);
 double TextToNumber(const QString& text, double def);
 
 // False when empty after trimming; otherwise true exactly when every

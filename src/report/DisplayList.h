@@ -1,0 +1,74 @@
+#pragma once
+// A prepared report: per page a flat list of what to draw (text runs,
+// lines, rectangles, images) in page pixels at 96 per inch. Preview,
+// printer, PDF and every export paint or read this one list.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace report {
+
+struct FontEntry {
+    QString family;
+    double pixelSize = 13;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    bool operator==(const FontEntry&) const = default;
+    QFont toFont() const;
+};
+
+struct DisplayItem {
+    enum Kind : quint8 { Text, Line, Rect, Image };
+    enum Shape : quint8 { Rectangle, RoundRect, Ellipse };
+    Kind kind = Text;
+    quint8 shape = Rectangle;
+    QRectF rect;        // text: the line box; line: from topLeft to bottomRight
+    QString text;
+    qint32 font = -1;   // index into PreparedReport::fonts
+    QRgb color = 0xFF000000;   // text or pen colour
+    QRgb fill = 0;             // rectangles; alpha 0 for none
+    float penWidth = 1;
+    quint8 penStyle = 1;       // Qt::PenStyle
+    qint32 image = -1;         // index into PreparedReport::images
+    qint32 object = -1;        // index into PreparedReport::objectNames (memo that made it)
+};
+
+struct PreparedPage {
+    QSizeF size; // pixels at 96 per inch
+    QList<DisplayItem> items;
+};
+
+struct PreparedReport {
+    QList<PreparedPage> pages;
+    QList<FontEntry> fonts;
+    QList<QImage> images;
+    QStringList objectNames;
+    QStringList messages; // faults met while preparing (bad expressions, missing fields ...)
+
+    int fontIndex(const FontEntry& f);
+    int objectIndex(const QString& name);
+
+    // One line per item; numbers rounded to 0.01 pixel. What the golden
+    // tests compare.
+    QString dump() const;
+
+    // Our own file of a prepared report, for saving from the preview and
+    // loading again.
+    bool save(const QString& fileName, QString* error) const;
+    bool load(const QString& fileName, QString* error);
+};
+
+// Paints one page with the painter's current transform mapping page pixels
+// (96 per inch) to the device.
+void PaintPage(QPainter& painter, const PreparedReport& report, int page);
+
+// Text of the page's text runs in reading order, one printed line per row
+// (runs on one line are joined with a tab).
+QStringList PageLines(const PreparedReport& report, int page);
+
+} // namespace report
