@@ -98,3 +98,18 @@ TEST(ConnectionProperties, QuotingForms)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OdbcSource, UnknownDsnIsAnErrorWithTheDriverManagersWords)
+{
+    try {
+        OpenImportSource(QStringLiteral("DSN=no_such_dsn_for_dorvex;"));
+        FAIL() << "connected";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("no_such_dsn_for_dorvex: "))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("IM002"))) << e.text().toStdString();
+    }
+}
+
+} // namespace

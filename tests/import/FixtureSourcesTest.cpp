@@ -258,3 +258,22 @@ TEST_F(Fixtures, AccessJet3AndJet4)
 }
 
 } // namespace
+
+namespace {
+
+// The MDBTools ODBC driver is what this machine offers for a typed ODBC
+// string; it reads the same Access file as the direct reader.
+TEST_F(Fixtures, TypedOdbcStringThroughTheDriverManager)
+{
+    REQUIRE_FIXTURES();
+    const QString cs = QStringLiteral("Driver={MDBTools};DBQ=%1;").arg(Fixture("mdb/indexTestV1997.mdb"));
+    auto source = OpenImportSource(cs);
+    EXPECT_EQ(source->readerName(), QStringLiteral("odbc"));
+    EXPECT_TRUE(source->tableNames().contains(QStringLiteral("Table2"))) << source->tableNames().join(u',').toStdString();
+    auto viaOdbc = source->openTable(QStringLiteral("[Table2]"));
+    auto direct = OpenImportSource(Fixture("mdb/indexTestV1997.mdb"))->openTable(QStringLiteral("Table2"));
+    EXPECT_EQ(viaOdbc->fieldNames(), direct->fieldNames());
+    EXPECT_EQ(TableLines(*viaOdbc), TableLines(*direct));
+}
+
+} // namespace
