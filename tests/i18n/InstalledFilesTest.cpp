@@ -82,13 +82,15 @@ QString placeholderKinds(const QString& t)
     return kinds;
 }
 
-// The keys named literally in calls anywhere under src/.
+// The keys named literally in calls anywhere under src/: calls of the
+// lookups themselves and of small one-argument helpers a file defines around
+// them (QString msg(const char* key) { return MessageText(...key...); }).
 QMap<QString, QString> keysUsedInSources()
 {
     QMap<QString, QString> used; // key -> first file using it
-    static const QRegularExpression call(QStringLiteral(
-        "\\b(?:GetMessageText|GetInstalledMessageText|MessageText)\\s*\\(\\s*"
-        "(?:QStringLiteral\\s*\\(\\s*|QLatin1String\\s*\\(\\s*|QString::fromLatin1\\s*\\(\\s*|u)?\"([^\"\\\\]*)\""));
+    static const QRegularExpression wrapper(QStringLiteral(
+        "QString\\s+(\\w+)\\s*\\(\\s*const\\s+(?:char\\s*\\*|QString\\s*&)\\s*\\w+\\s*\\)\\s*\\{"
+        "[^{}]*\\b(?:GetMessageText|GetInstalledMessageText|MessageText)\\s*\\("));
     QDirIterator it(TestServer::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -96,6 +98,13 @@ QMap<QString, QString> keysUsedInSources()
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QString src = QString::fromUtf8(f.readAll());
+        QStringList callees = {QStringLiteral("GetMessageText"), QStringLiteral("GetInstalledMessageText"),
+                               QStringLiteral("MessageText")};
+        for (auto m = wrapper.globalMatch(src); m.hasNext();) callees << m.next().captured(1);
+        const QRegularExpression call(
+            QStringLiteral("\\b(?:") + callees.join(QLatin1Char('|')) +
+            QStringLiteral(")\\s*\\(\\s*(?:QStringLiteral\\s*\\(\\s*|QLatin1String\\s*\\(\\s*|"
+                           "QString::fromLatin1\\s*\\(\\s*|u)?\"([^\"\\\\]*)\""));
         for (auto m = call.globalMatch(src); m.hasNext();) {
             const QString key = m.next().captured(1);
             if (!used.contains(key)) used.insert(key, file.mid(TestServer::sourceDir().size() + 1));
@@ -146,6 +155,8 @@ TEST(InstalledLanguageFiles, CarryEveryKeyWithItsPlaceholders)
 TEST(InstalledLanguageFiles, EveryKeyUsedInTheSourcesHasText)
 {
     const QMap<QString, QString> used = keysUsedInSources();
+    // The scan itself works: the rights check of the common routines asks for this one.
+    EXPECT_TRUE(used.contains(QStringLiteral("NoRightPlsContactAdmin")));
     for (const char* lang : kLanguages) {
         const IniFile ini(installedFile(lang));
         for (auto it = used.cbegin(); it != used.cend(); ++it)
