@@ -1,0 +1,262 @@
+#include "data/Dump.h"
+#include "data/Connection.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <mariadb/mysql.h>
+
+namespace {
+constexpr unsigned BinaryCharset = 63;
+
+// Collects output and writes it in large blocks; in Unicode mode the UTF-8
+// text is written as UTF-16LE after the FF FE mark.
+class Sink {
+public:
+    Sink(QIODevice& out, bool unicode)
+        : m_out(out)
+        , m_unicode(unicode)
+    {
+        m_buf.reserve(BlockSize + 65536);
+        if (unicode) m_ok = m_out.write("\xFF\xFE", 2) == 2;
+    }
+    QByteArray& buffer() { return m_buf; }
+    void maybeFlush()
+    {
+        if (m_buf.size() >= BlockSize) flush();
+    }
+    bool flush()
+    {
+        if (m_buf.isEmpty() || !m_ok) return m_ok;
+        if (m_unicode) {
+            const QString s = m_decoder.decode(m_buf);
+            m_ok = m_out.write(reinterpret_cast<const char*>(s.utf16()), s.size() * 2) == s.size() * 2;
+        } else {
+            m_ok = m_out.write(m_buf) == m_buf.size();
+        }
+        m_buf.clear();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 20;
+    QIODevice& m_out;
+    bool m_unicode;
+    bool m_ok = true;
+    QByteArray m_buf;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+QByteArray quoteName(const QByteArray& name)
+{
+    QByteArray n = name;
+    n.replace('`', "``");
+    return '`' + n + '`';
+}
+
+void appendHex(QByteArray& out, const char* data, unsigned long size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    if (size == 0) {
+        out.append("''");
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + 2 + qsizetype(size) * 2);
+    char* p = out.data() + at;
+    *p++ = '0';
+    *p++ = 'x';
+    for (unsigned long i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
+    }
+}
+
+enum class ValueKind { Number, Hex, Text };
+
+ValueKind kindOf(const MYSQL_FIELD& f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_YEAR: return ValueKind::Number;
+    case MYSQL_TYPE_BIT: return ValueKind::Hex;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_GEOMETRY: return f.charsetnr == BinaryCharset ? ValueKind::Hex : ValueKind::Text;
+    default: return ValueKind::Text;
+    }
+}
+} // namespace
+
+Dump::Dump(Connection& connection)
+    : m_conn(connection)
+{
+}
+
+bool Dump::fail(const QString& e)
+{
+    m_error = e;
+    return false;
+}
+
+bool Dump::Backup(const QString& fileName)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return fail(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    if (!Backup(f)) {
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    return true;
+}
+
+bool Dump::Backup(QIODevice& out)
+{
+    m_error.clear();
+    if (!m_conn.IsOpen()) return fail(QStringLiteral("ERROR 2006: not connected"));
+    MYSQL* h = m_conn.handle();
+    const bool unicode = m_conn.IsUnicode();
+    Sink sink(out, unicode);
+    QByteArray& b = sink.buffer();
+    const QByteArray crlf = "\r\n";
+    const QByteArray database = m_conn.Encode(m_conn.params().database);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale loc = QLocale::system();
+    b += "# Qelmar(TM) Management System" + crlf;
+    b += "# " + QByteArray(39, '-') + crlf;
+    b += "# MySQL server version: " + m_conn.ServerVersion().toUtf8() + crlf;
+    b += "# Dump date " + m_conn.Encode(loc.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                         loc.toString(now.time(), QLocale::LongFormat)) + crlf;
+    b += "# " + QByteArray(40, '-') + crlf;
+    b += "# Host     : " + m_conn.Encode(m_conn.HostDisplayName()) + crlf;
+    b += "# Database : " + database + crlf;
+    b += crlf;
+
+    const QByteArray charset = m_conn.params().charset.trimmed().toLatin1();
+    if (!charset.isEmpty()) {
+        b += "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;" + crlf;
+        b += "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;" + crlf;
+        b += "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;" + crlf;
+        b += "/*!40101 SET NAMES " + charset + " */;" + crlf;
+    }
+    b += "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;" + crlf;
+    b += crlf;
+
+    // Base tables in the server's order; views have no rows of their own.
+    QList<QByteArray> tables;
+    {
+        ResultPtr r = m_conn.QueryRaw("SHOW FULL TABLES");
+        if (!r) return fail(m_conn.ErrorText());
+        while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+            unsigned long* len = mysql_fetch_lengths(r.get());
+            if (row[1] && qstrcmp(row[1], "BASE TABLE") == 0) tables << QByteArray(row[0], qsizetype(len[0]));
+        }
+    }
+
+    qint64 limit = m_maxStatement;
+    if (limit <= 0) limit = qMin<qint64>(qint64(m_conn.MaxAllowedPacket()) - 1024, 1 << 20);
+    if (limit < 4096) limit = 4096;
+
+    std::vector<char> escaped;
+    for (const QByteArray& table : tables) {
+        const QByteArray qt = quoteName(table);
+        QByteArray create;
+        {
+            ResultPtr r = m_conn.QueryRaw("SHOW CREATE TABLE " + qt);
+            if (!r) return fail(m_conn.ErrorText());
+            MYSQL_ROW row = mysql_fetch_row(r.get());
+            if (!row || mysql_num_fields(r.get()) < 2 || !row[1])
+                return fail(QStringLiteral("no create statement for table %1").arg(QString::fromUtf8(table)));
+            create = QByteArray(row[1], qsizetype(mysql_fetch_lengths(r.get())[1]));
+        }
+        b += "#" + crlf + "# Structure for the " + qt + " table : " + crlf + "#" + crlf + crlf;
+        b += "DROP TABLE IF EXISTS " + qt + ";" + crlf + crlf;
+        b += create + ";" + crlf + crlf;
+        b += "#" + crlf + "# Data for the " + qt + " table" + crlf + "#" + crlf + crlf;
+
+        ResultPtr r = m_conn.QueryStreaming("SELECT * FROM " + qt);
+        if (!r) return fail(m_conn.ErrorText());
+        const unsigned nf = mysql_num_fields(r.get());
+        MYSQL_FIELD* fields = mysql_fetch_fields(r.get());
+        std::vector<ValueKind> kinds(nf);
+        QByteArray head = "INSERT INTO " + qt + " (";
+        for (unsigned i = 0; i < nf; ++i) {
+            kinds[i] = kindOf(fields[i]);
+            if (i) head += ',';
+            head += quoteName(QByteArray(fields[i].name, qsizetype(fields[i].name_length)));
+        }
+        head += ") VALUES ";
+        qint64 statementSize = 0; // 0: no statement open
+        while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+            const unsigned long* len = mysql_fetch_lengths(r.get());
+            qint64 rowSize = 3;
+            for (unsigned i = 0; i < nf; ++i) rowSize += row[i] ? qint64(len[i]) * 2 + 3 : 5;
+            if (statementSize > 0 && statementSize + rowSize > limit) {
+                b += ";" + crlf;
+                statementSize = 0;
+                sink.maybeFlush();
+            }
+            if (statementSize == 0) {
+                b += head;
+                statementSize = head.size();
+            } else {
+                b += ',';
+            }
+            b += '(';
+            for (unsigned i = 0; i < nf; ++i) {
+                if (i) b += ',';
+                if (!row[i]) {
+                    b += "NULL";
+                    continue;
+                }
+                switch (kinds[i]) {
+                case ValueKind::Number: b.append(row[i], qsizetype(len[i])); break;
+                case ValueKind::Hex: appendHex(b, row[i], len[i]); break;
+                case ValueKind::Text:
+                    escaped.resize(size_t(len[i]) * 2 + 1);
+                    b += '\'';
+                    b.append(escaped.data(), qsizetype(mysql_real_escape_string(h, escaped.data(), row[i], len[i])));
+                    b += '\'';
+                    break;
+                }
+            }
+            b += ')';
+            statementSize += rowSize;
+        }
+        if (mysql_errno(h)) {
+            m_conn.TakeErrorFromHandle();
+            return fail(m_conn.ErrorText());
+        }
+        if (statementSize > 0) b += ";" + crlf;
+        b += crlf;
+        if (!sink.flush()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+        if (onTable) onTable(QString::fromUtf8(table));
+    }
+
+    b += "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;" + crlf;
+    if (!charset.isEmpty()) {
+        b += "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;" + crlf;
+        b += "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;" + crlf;
+        b += "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;" + crlf;
+    }
+    if (!sink.flush()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+    return true;
+}
