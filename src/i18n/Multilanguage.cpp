@@ -231,7 +231,9 @@ bool isForeignWindow(QWidget* w, QWidget* root)
 
 void visit(QObject* parent, QWidget* root, QWidget* frame, const std::function<void(const Control&)>& fn)
 {
-    for (QObject* child : parent->children()) {
+    // A copy: translating may add or replace children (tabs, radio buttons).
+    const QObjectList children = parent->children();
+    for (QObject* child : children) {
         if (qobject_cast<TMultilanguage*>(child)) continue;
         if (child->isWidgetType() && isForeignWindow(static_cast<QWidget*>(child), root)) continue;
         const Kind kind = kindOf(child);
@@ -290,22 +292,140 @@ template <typename T> T* firstOf(QWidget* root)
     return found;
 }
 
-// Reads the window's section of both files.
-struct SectionReader {
-    const IniFile& local;
-    const IniFile& installed;
-    const QString& section;
-    QString fromInstalled(const QString& key) const { return installed.ReadString(section, key); }
-    QString localFirst(const QString& key) const
-    {
-        const QString v = local.ReadString(section, key);
-        return v.isEmpty() ? fromInstalled(key) : v;
-    }
+// What an empty (or missing) value does to a property.
+enum class Empty {
+    Keep,  // a value empty after trimming leaves the design text
+    Apply, // the value is applied as it is: an empty one clears the text or list
 };
 
-void keepCaption(QObject* o, const QString& value)
+// One translated property of a control: its key in the window's section,
+// which files are read, the rule for empty values, and how the text is read
+// (design text for generated keys) and written on the control.
+struct Prop {
+    QString key;
+    Empty empty;
+    bool localFirst = false;
+    bool translated = true; // false: only written by the key generator (menu item hints)
+    std::function<QString()> get;
+    std::function<void(const QString&)> set;
+};
+
+Prop captionProp(const QString& key, QObject* o, Empty empty = Empty::Keep, bool localFirst = false)
 {
-    if (!value.trimmed().isEmpty()) setCaption(o, value);
+    return Prop{key, empty, localFirst, true, [o] { return captionOf(o); },
+                [o](const QString& v) { setCaption(o, v); }};
+}
+
+Prop hintProp(const QString& key, QObject* o, bool translated = true)
+{
+    return Prop{key, Empty::Apply, false, translated, [o] { return hintOf(o); },
+                [o](const QString& v) { setHint(o, v); }};
+}
+
+// The keys of a control by its kind: the table of translated properties.
+QList<Prop> propsOf(const Control& c)
+{
+    const bool inFrame = c.frame != nullptr;
+    const QString caption = c.name + QStringLiteral(".Caption");
+    const QString hint = c.name + QStringLiteral(".Hint");
+    QObject* o = c.object;
+    switch (c.kind) {
+    case Kind::MenuItem:
+        return {captionProp(caption, o), hintProp(hint, o, false)};
+    case Kind::Action:
+    case Kind::Caption:
+    case Kind::Panel:
+        return {captionProp(caption, o), hintProp(hint, o)};
+    case Kind::Label:
+        return {captionProp(caption, o, Empty::Keep, true), hintProp(hint, o)};
+    case Kind::EditLabel: {
+        const QString edit = o->property(kEditLabelOf).toString();
+        return {captionProp(edit + QStringLiteral(".EditLabel.Caption"), o, Empty::Keep, true),
+                hintProp(edit + QStringLiteral(".EditLabel.Hint"), o)};
+    }
+    case Kind::Edit:
+        return {hintProp(hint, o)};
+    case Kind::CheckBox:
+        // A check box of a frame keeps its caption; the window's own ones are blanked.
+        return {captionProp(caption, o, inFrame ? Empty::Keep : Empty::Apply), hintProp(hint, o)};
+    case Kind::RadioGroup: {
+        QList<Prop> props{captionProp(caption, o), hintProp(hint, o)};
+        if (!inFrame) {
+            auto* g = static_cast<TRadioGroup*>(o);
+            props << Prop{c.name + QStringLiteral(".Items.CommaText"), Empty::Apply, false, true,
+                          [g] { return CommaTextJoin(g->items()); },
+                          [g](const QString& v) { g->setItems(CommaTextSplit(v)); }};
+        }
+        return props;
+    }
+    case Kind::PageControl: {
+        QList<Prop> props;
+        auto* tabs = static_cast<QTabWidget*>(o);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* page = tabs->widget(i);
+            if (!isNamed(page)) continue;
+            props << Prop{page->objectName() + QStringLiteral(".Caption"), Empty::Keep, false, true,
+                          [tabs, page] { return tabs->tabText(tabs->indexOf(page)); },
+                          [tabs, page](const QString& v) { tabs->setTabText(tabs->indexOf(page), v); }};
+            props << Prop{page->objectName() + QStringLiteral(".Hint"), Empty::Apply, false, true,
+                          [tabs, page] {
+                              QString h = tabs->tabToolTip(tabs->indexOf(page));
+                              if (!page->statusTip().isEmpty() && page->statusTip() != h)
+                                  h += QLatin1Char('|') + page->statusTip();
+                              return h;
+                          },
+                          [tabs, page](const QString& v) {
+                              tabs->setTabToolTip(tabs->indexOf(page), shortHint(v));
+                              page->setStatusTip(longHint(v));
+                          }};
+        }
+        return props;
+    }
+    case Kind::TabControl: {
+        auto* bar = static_cast<QTabBar*>(o);
+        // The list names the tabs in order; extra names add tabs, while tabs
+        // beyond a shorter list keep their texts (a tab strip may carry tabs
+        // the program added itself).
+        return {Prop{c.name + QStringLiteral(".Tabs"), Empty::Keep, false, true,
+                     [bar] { return CommaTextJoin(tabTexts(bar)); },
+                     [bar](const QString& v) {
+                         const QStringList texts = CommaTextSplit(v);
+                         for (int i = 0; i < texts.size(); ++i) {
+                             if (i < bar->count()) bar->setTabText(i, texts[i]);
+                             else bar->addTab(texts[i]);
+                         }
+                     }}};
+    }
+    case Kind::Grid:
+    case Kind::ListView: {
+        QList<Prop> props;
+        const int n = columnCount(o);
+        for (int i = 0; i < n; ++i)
+            props << Prop{c.kind == Kind::Grid ? TMultilanguage::GridColumnTitleKey(c.name, i)
+                                               : TMultilanguage::ListViewColumnKey(c.name, i),
+                          Empty::Keep, true, true, [o, i] { return columnTitle(o, i); },
+                          [o, i](const QString& v) { setColumnTitle(o, i, v); }};
+        return props;
+    }
+    case Kind::None:
+    case Kind::Frame: break;
+    }
+    return {};
+}
+
+// The window itself: its caption is the window title.
+QList<Prop> windowProps(QWidget* root)
+{
+    return {Prop{QStringLiteral("caption"), Empty::Keep, false, true, [root] { return root->windowTitle(); },
+                 [root](const QString& v) { root->setWindowTitle(v); }},
+            hintProp(QStringLiteral("Hint"), root)};
+}
+
+// Controls whose focus shows their hint in the status bar.
+bool showsHint(const Control& c)
+{
+    if (c.frame) return c.kind == Kind::Edit;
+    return c.kind == Kind::Edit || c.kind == Kind::CheckBox || c.kind == Kind::RadioGroup;
 }
 
 QList<TMultilanguage*>& registry()
@@ -399,98 +519,19 @@ bool TMultilanguage::TranslateForm()
     // The local file alone never translates a window.
     if (!installed.SectionExists(sec)) return false;
     const IniFile local(LocalLanguageFileName(language));
-    const SectionReader r{local, installed, sec};
 
-    // The window itself: its caption is the window title.
-    const QString windowCaption = r.fromInstalled(QStringLiteral("Caption"));
-    if (!windowCaption.trimmed().isEmpty()) root->setWindowTitle(windowCaption);
-    setHint(root, r.fromInstalled(QStringLiteral("Hint")));
-
+    auto apply = [&](const Prop& p) {
+        if (!p.translated) return;
+        QString v = p.localFirst ? local.ReadString(sec, p.key) : QString();
+        if (v.isEmpty()) v = installed.ReadString(sec, p.key);
+        if (p.empty == Empty::Keep && v.trimmed().isEmpty()) return;
+        p.set(v);
+    };
+    for (const Prop& p : windowProps(root)) apply(p);
     walk(root, [&](const Control& c) {
-        const bool inFrame = c.frame != nullptr;
-        if (inFrame && !translatedInFrame(c.kind)) return;
-        const QString caption = c.name + QStringLiteral(".Caption");
-        const QString hint = c.name + QStringLiteral(".Hint");
-        switch (c.kind) {
-        case Kind::MenuItem: keepCaption(c.object, r.fromInstalled(caption)); break;
-        case Kind::Action:
-        case Kind::Caption:
-        case Kind::Panel:
-            keepCaption(c.object, r.fromInstalled(caption));
-            setHint(c.object, r.fromInstalled(hint));
-            break;
-        case Kind::Label:
-            keepCaption(c.object, r.localFirst(caption));
-            setHint(c.object, r.fromInstalled(hint));
-            break;
-        case Kind::EditLabel: {
-            const QString edit = c.object->property(kEditLabelOf).toString();
-            keepCaption(c.object, r.localFirst(edit + QStringLiteral(".EditLabel.Caption")));
-            setHint(c.object, r.fromInstalled(edit + QStringLiteral(".EditLabel.Hint")));
-            break;
-        }
-        case Kind::Edit:
-            setHint(c.object, r.fromInstalled(hint));
-            installShowHint(static_cast<QWidget*>(c.object));
-            break;
-        case Kind::CheckBox:
-            if (inFrame) {
-                keepCaption(c.object, r.fromInstalled(caption));
-            } else {
-                setCaption(c.object, r.fromInstalled(caption));
-                installShowHint(static_cast<QWidget*>(c.object));
-            }
-            setHint(c.object, r.fromInstalled(hint));
-            break;
-        case Kind::RadioGroup:
-            keepCaption(c.object, r.fromInstalled(caption));
-            setHint(c.object, r.fromInstalled(hint));
-            if (!inFrame) {
-                static_cast<TRadioGroup*>(c.object)->setItems(
-                    CommaTextSplit(r.fromInstalled(c.name + QStringLiteral(".Items.CommaText"))));
-                installShowHint(static_cast<QWidget*>(c.object));
-            }
-            break;
-        case Kind::PageControl: {
-            auto* tabs = static_cast<QTabWidget*>(c.object);
-            for (int i = 0; i < tabs->count(); ++i) {
-                QWidget* page = tabs->widget(i);
-                if (!isNamed(page)) continue;
-                const QString text = r.fromInstalled(page->objectName() + QStringLiteral(".Caption"));
-                if (!text.trimmed().isEmpty()) tabs->setTabText(i, text);
-                const QString h = r.fromInstalled(page->objectName() + QStringLiteral(".Hint"));
-                tabs->setTabToolTip(i, shortHint(h));
-                page->setStatusTip(longHint(h));
-            }
-            break;
-        }
-        case Kind::TabControl: {
-            const QString value = r.fromInstalled(c.name + QStringLiteral(".Tabs"));
-            if (value.trimmed().isEmpty()) break;
-            // The list names the tabs in order; extra names add tabs, while
-            // tabs beyond a shorter list keep their texts (a tab strip may
-            // carry tabs the program added itself).
-            auto* bar = static_cast<QTabBar*>(c.object);
-            const QStringList texts = CommaTextSplit(value);
-            for (int i = 0; i < texts.size(); ++i) {
-                if (i < bar->count()) bar->setTabText(i, texts[i]);
-                else bar->addTab(texts[i]);
-            }
-            break;
-        }
-        case Kind::Grid:
-        case Kind::ListView: {
-            const int n = columnCount(c.object);
-            for (int i = 0; i < n; ++i) {
-                const QString key = c.kind == Kind::Grid ? GridColumnTitleKey(c.name, i) : ListViewColumnKey(c.name, i);
-                const QString text = r.localFirst(key);
-                if (!text.trimmed().isEmpty()) setColumnTitle(c.object, i, text);
-            }
-            break;
-        }
-        case Kind::None:
-        case Kind::Frame: break;
-        }
+        if (c.frame && !translatedInFrame(c.kind)) return;
+        for (const Prop& p : propsOf(c)) apply(p);
+        if (showsHint(c)) installShowHint(static_cast<QWidget*>(c.object));
     });
 
     Q_EMIT OnLanguageChange(this);
@@ -622,64 +663,11 @@ int TMultilanguage::GenerateMissingKeys()
         ini.WriteString(sec, key, value);
         written << key;
     };
-    put(QStringLiteral("caption"), root->windowTitle());
-    put(QStringLiteral("Hint"), hintOf(root));
-
+    for (const Prop& p : windowProps(root)) put(p.key, p.get());
     walk(root, [&](const Control& c) {
         if (c.frame && !translatedInFrame(c.kind)) return;
         if (c.object->property(kLanguageItem).toBool()) return; // named after the language itself
-        const QString caption = c.name + QStringLiteral(".Caption");
-        const QString hint = c.name + QStringLiteral(".Hint");
-        switch (c.kind) {
-        case Kind::MenuItem:
-        case Kind::Action:
-        case Kind::Caption:
-        case Kind::Panel:
-        case Kind::Label:
-        case Kind::CheckBox:
-            put(caption, captionOf(c.object));
-            put(hint, hintOf(c.object));
-            break;
-        case Kind::EditLabel: {
-            const QString edit = c.object->property(kEditLabelOf).toString();
-            put(edit + QStringLiteral(".EditLabel.Caption"), captionOf(c.object));
-            put(edit + QStringLiteral(".EditLabel.Hint"), hintOf(c.object));
-            break;
-        }
-        case Kind::Edit: put(hint, hintOf(c.object)); break;
-        case Kind::RadioGroup:
-            put(caption, captionOf(c.object));
-            put(hint, hintOf(c.object));
-            if (!c.frame)
-                put(c.name + QStringLiteral(".Items.CommaText"),
-                    CommaTextJoin(static_cast<TRadioGroup*>(c.object)->items()));
-            break;
-        case Kind::PageControl: {
-            auto* tabs = static_cast<QTabWidget*>(c.object);
-            for (int i = 0; i < tabs->count(); ++i) {
-                QWidget* page = tabs->widget(i);
-                if (!isNamed(page)) continue;
-                put(page->objectName() + QStringLiteral(".Caption"), tabs->tabText(i));
-                QString h = tabs->tabToolTip(i);
-                if (!page->statusTip().isEmpty() && page->statusTip() != h) h += QLatin1Char('|') + page->statusTip();
-                put(page->objectName() + QStringLiteral(".Hint"), h);
-            }
-            break;
-        }
-        case Kind::TabControl:
-            put(c.name + QStringLiteral(".Tabs"), CommaTextJoin(tabTexts(static_cast<QTabBar*>(c.object))));
-            break;
-        case Kind::Grid:
-        case Kind::ListView: {
-            const int n = columnCount(c.object);
-            for (int i = 0; i < n; ++i)
-                put(c.kind == Kind::Grid ? GridColumnTitleKey(c.name, i) : ListViewColumnKey(c.name, i),
-                    columnTitle(c.object, i));
-            break;
-        }
-        case Kind::None:
-        case Kind::Frame: break;
-        }
+        for (const Prop& p : propsOf(c)) put(p.key, p.get());
     });
 
     if (written.isEmpty()) return 0;
