@@ -1,0 +1,31 @@
+#pragma once
+// Comma-separated text of the export: one line of column titles, one line
+// per row, values joined by ",", CR LF line ends, the ANSI code page.
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+// A value as it stands in the file: unchanged, or between double quotes when
+// it holds a comma. Inside quotes a double quote is doubled, and a value with
+// a line break or a leading double quote is quoted too, so that every value
+// reads back as it was written.
+QString CsvField(const QString& value);
+// The values of one line joined by ",".
+QString CsvLine(const QStringList& values);
+
+class CsvWriter {
+public:
+    explicit CsvWriter(QString fileName);
+    // Lines are collected and written by save(); a cancelled export saves the
+    // lines added so far.
+    void addLine(const QStringList& values);
+    qint64 lineCount() const { return m_lines; }
+    bool save();
+    QString errorText() const { return m_error; }
+
+private:
+    QString m_file;
+    QByteArray m_bytes;
+    qint64 m_lines = 0;
+    QString m_error;
+};
