@@ -38,10 +38,10 @@ QString CharsetFromCreateDatabase(const QString& createText, bool stripCommentEn
     const int at = createText.indexOf(phrase, 0, Qt::CaseInsensitive);
     if (at < 0) return {};
     QString rest = createText.mid(at + phrase.size() + 1);
-    if (stripCommentEnd) {
-        rest.remove(QStringLiteral(" */"), Qt::CaseInsensitive);
-        return rest.trimmed();
-    }
+    // Servers add " COLLATE ..." and the closing " */" after the name: the
+    // set ends at the first blank in every case.
+    if (stripCommentEnd) rest.remove(QStringLiteral(" */"), Qt::CaseInsensitive);
+    rest = rest.trimmed();
     const int sp = rest.indexOf(QLatin1Char(' '));
     return sp < 0 ? rest : rest.left(sp);
 }

@@ -1,0 +1,100 @@
+#include "app/Modes.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "common/Password.h"
+#include "common/Settings.h"
+#include "data/Connection.h"
+#include "data/DMU.h"
+#include "data/Dump.h"
+#include "data/ServerLookup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+ModeChoice ChooseMode(const QStringList& arguments)
+{
+    ModeChoice c;
+    const QString first = arguments.value(1);
+    if (first == QLatin1String("-dm")) c.mode = ProgramMode::DataManager;
+    else if (first == QLatin1String("-dserver")) c.mode = ProgramMode::DynamicServer;
+    else if (first == QLatin1String("-bak") && arguments.size() > 2) {
+        c.mode = ProgramMode::Backup;
+        c.backupFile = arguments.at(2);
+    }
+    return c;
+}
+
+bool RunUnattendedBackup(const QString& fileName, QString* error)
+{
+    const IniFile ini(StockIniFileName());
+    const QString sec = QStringLiteral("Database");
+    ConnectionParams p;
+    p.compress = true;
+    p.host = LookupServerAddress(ini.ReadString(sec, QStringLiteral("host")).trimmed());
+    p.port = ini.ReadInteger(sec, QStringLiteral("port"), 3306);
+    p.user = ini.ReadString(sec, QStringLiteral("UserName"), QStringLiteral("root"));
+    QString password;
+    UnscramblePassword(ini.ReadString(sec, QStringLiteral("Password")), &password);
+    p.password = password;
+    p.database = ini.ReadString(sec, QStringLiteral("DatabaseName")).trimmed();
+    Connection conn(p);
+    auto fail = [&](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    if (!conn.Open()) return fail(conn.ErrorText());
+    bool ok = false;
+    const QByteArray create = conn.QueryValue(QStringLiteral("show create database %1").arg(QuoteIdentifier(p.database)), &ok);
+    if (!ok) return fail(conn.ErrorText());
+    // The dump keeps the database's own character set so that text bytes
+    // are written exactly as stored.
+    const QString charset = CharsetFromCreateDatabase(QString::fromUtf8(create), true);
+    if (!charset.isEmpty()) {
+        conn.Close();
+        conn.params().charset = charset;
+        if (!conn.Open()) return fail(conn.ErrorText());
+    }
+    Dump dump(conn);
+    if (!dump.Backup(fileName)) return fail(dump.ErrorText());
+    return true;
+}
+
+bool ConnectAndCheck(TDM& dm, const std::function<bool()>& connectDialog)
+{
+    for (;;) {
+        if (dm.ConnectDatabase() && dm.CheckTables()) return true;
+        if (!connectDialog) {
+            ShowNotAvailable(QStringLiteral("The connect dialog"));
+            return false;
+        }
+        if (!connectDialog()) return false;
+    }
+}
+
+void ShowNotAvailable(const QString& what)
+{
+    QMessageBox::information(nullptr, MessageText(QStringLiteral("MTInformation")),
+                             QStringLiteral("%1 is not available yet in this build.").arg(what));
+}
+
+int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
+{
+    switch (choice.mode) {
+    case ProgramMode::Backup:
+        // Unattended: every error is swallowed and the process ends normally.
+        RunUnattendedBackup(choice.backupFile);
+        return 0;
+    case ProgramMode::DataManager:
+        if (handlers.dataManager) return handlers.dataManager();
+        ShowNotAvailable(QStringLiteral("The data manager"));
+        return 0;
+    case ProgramMode::DynamicServer:
+        if (handlers.dynamicServer) return handlers.dynamicServer();
+        ShowNotAvailable(QStringLiteral("The dynamic server"));
+        return 0;
+    case ProgramMode::Interactive: break;
+    }
+    if (handlers.interactive) return handlers.interactive();
+    ShowNotAvailable(QStringLiteral("The competition system"));
+    return 0;
+}
