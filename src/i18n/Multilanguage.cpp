@@ -642,6 +642,30 @@ bool TMultilanguage::DevelopmentRun()
 #endif
 }
 
+QList<std::pair<QString, QString>> TMultilanguage::KeyTexts() const
+{
+    QList<std::pair<QString, QString>> out;
+    QWidget* root = m_owner;
+    if (!root) return out;
+    for (const Prop& p : windowProps(root)) out.append({p.key, p.get()});
+    walk(root, [&](const Control& c) {
+        if (c.frame && !translatedInFrame(c.kind)) return;
+        if (c.object->property(kLanguageItem).toBool()) return; // named after the language itself
+        for (const Prop& p : propsOf(c)) out.append({p.key, p.get()});
+    });
+    return out;
+}
+
+QStringList TMultilanguage::MissingKeys(const QString& languageFile) const
+{
+    const IniFile ini(languageFile);
+    const QString sec = section();
+    QStringList missing;
+    for (const auto& kt : KeyTexts())
+        if (!ini.ValueExists(sec, kt.first)) missing << kt.first;
+    return missing;
+}
+
 int TMultilanguage::GenerateMissingKeys()
 {
     QWidget* root = m_owner;
@@ -657,19 +681,12 @@ int TMultilanguage::GenerateMissingKeys()
     IniFile ini(fileName);
     const QString sec = section();
     QStringList written;
-    auto put = [&](const QString& key, QString value) {
-        if (ini.ValueExists(sec, key)) return;
+    for (auto [key, value] : KeyTexts()) {
+        if (ini.ValueExists(sec, key)) continue;
         value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         ini.WriteString(sec, key, value);
         written << key;
-    };
-    for (const Prop& p : windowProps(root)) put(p.key, p.get());
-    walk(root, [&](const Control& c) {
-        if (c.frame && !translatedInFrame(c.kind)) return;
-        if (c.object->property(kLanguageItem).toBool()) return; // named after the language itself
-        for (const Prop& p : propsOf(c)) put(p.key, p.get());
-    });
-
+    }
     if (written.isEmpty()) return 0;
     if (!ini.UpdateFile()) return 0;
     // The log names every key added, so a window's missing translations are

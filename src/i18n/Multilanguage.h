@@ -18,6 +18,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -85,6 +88,12 @@ public:
     // Writes missing keys of the owner window into the installed language
     // file when the development switch is on; returns how many were written.
     int GenerateMissingKeys();
+    // Every key of the owner window's controls with its current text, in
+    // the order the generator writes them.
+    QList<std::pair<QString, QString>> KeyTexts() const;
+    // The keys of KeyTexts() that the window's section of a language file
+    // lacks: a window's test can require its section to be complete.
+    QStringList MissingKeys(const QString& languageFile) const;
     // The development switch: the environment variable DORVEX_LANG_AUTOGEN
     // set to 1, or a debugger attached to the process.
     static bool DevelopmentRun();

@@ -434,6 +434,30 @@ TEST(Multilanguage, EmptyValuesFollowTheRuleOfEachKind)
     EXPECT_EQ(w.TabControl1->count(), 3);
 }
 
+TEST(Multilanguage, ListValuesAreAppliedAsCommaTextParsesThem)
+{
+    LangInstall inst;
+    inst.setLanguage("ENGLISH");
+    // Unbalanced quotes run to the end of the text; blanks separate items.
+    inst.installed("ENGLISH", "[FrmTest]\nrgSex.Items.CommaText=Male \"Fe,male\nrgKind.Items.CommaText=\"\"\"A\"\" b\",c\n"
+                              "TabControl1.Tabs=All,\"Male,Female\nPageControl1.Tabs=x\n");
+    LoadMessageTexts();
+    TFrmTest w;
+    ASSERT_TRUE(TMultilanguage::Translate(&w));
+    EXPECT_EQ(radioTexts(w.rgSex), (QStringList{QStringLiteral("Male"), QStringLiteral("Fe,male")}));
+    EXPECT_EQ(radioTexts(w.rgKind), (QStringList{QStringLiteral("\"A\" b"), QStringLiteral("c")}));
+    ASSERT_EQ(w.TabControl1->count(), 3);
+    EXPECT_EQ(w.TabControl1->tabText(0), QStringLiteral("All"));
+    EXPECT_EQ(w.TabControl1->tabText(1), QStringLiteral("Male,Female"));
+    EXPECT_EQ(w.TabControl1->tabText(2), QStringLiteral("女")); // beyond the shorter list: kept
+
+    // A longer list adds tabs.
+    inst.installed("ENGLISH", "[FrmTest]\nTabControl1.Tabs=a,b,c,d\n");
+    ASSERT_TRUE(TMultilanguage::Translate(&w));
+    ASSERT_EQ(w.TabControl1->count(), 4);
+    EXPECT_EQ(w.TabControl1->tabText(3), QStringLiteral("d"));
+}
+
 TEST(Multilanguage, LocalEditsWinOnlyWhereTheLocalFileIsConsulted)
 {
     LangInstall inst;
@@ -665,7 +689,13 @@ TEST(Multilanguage, DevelopmentRunsWriteMissingKeysWithTheDesignTexts)
         w.actSave->setToolTip(QStringLiteral("保存"));
         auto* ml = new TMultilanguage(&w);
         ml->setAutoGenIniFile(true);
+        const QString file = inst.path(QStringLiteral("Lang/ENGLISH.ini"));
+        const QStringList missing = ml->MissingKeys(file);
+        EXPECT_TRUE(missing.contains(QStringLiteral("BtnDel.Caption")));
+        EXPECT_TRUE(missing.contains(QStringLiteral("DBGrid1.Columns[0].Title.Caption")));
+        EXPECT_FALSE(missing.contains(QStringLiteral("BtnAdd.Caption")));
         ml->setActive(true);
+        EXPECT_EQ(ml->MissingKeys(file), QStringList());
         const IniFile ini(inst.path(QStringLiteral("Lang/ENGLISH.ini")));
         auto value = [&](const char* key) { return ini.ReadString(QStringLiteral("FrmTest"), QString::fromLatin1(key), QStringLiteral("<none>")); };
         struct Case { const char* key; const char* text; } cases[] = {
