@@ -96,11 +96,13 @@ QString LocalLanguageFileName() { return LocalLanguageFileName(CurrentLanguage()
 
 QString CurrentLanguage()
 {
-    const QString fromIni =
-        ReadIniString(LangIniFileName(), QStringLiteral("Default"), QStringLiteral("Language")).trimmed().toUpper();
+    const IniFile ini(LangIniFileName());
+    const QString fromIni = ini.ReadString(QStringLiteral("Default"), QStringLiteral("Language")).trimmed().toUpper();
     if (!fromIni.isEmpty()) return fromIni;
     const QString name = SystemLanguageName();
-    SetCurrentLanguage(name);
+    // A system without a language name would otherwise rewrite Lang.ini on every call.
+    if (!name.isEmpty() || !ini.ValueExists(QStringLiteral("Default"), QStringLiteral("Language")))
+        SetCurrentLanguage(name);
     return name;
 }
 
