@@ -269,6 +269,15 @@ FrameConn.edtHost.Hint=Server address
 FrameConn.chkSavePwd.Caption=Save password
 )";
 
+// Both complete files installed, Chinese current, message texts loaded.
+void installBothLanguages(const LangInstall& inst)
+{
+    inst.setLanguage("CHINESE_SIMPLIFIED");
+    inst.installed("CHINESE_SIMPLIFIED", kChineseFile);
+    inst.installed("ENGLISH", kEnglishFile);
+    LoadMessageTexts();
+}
+
 struct Expect {
     const char* what;
     std::function<QString(TFrmTest&)> get;
@@ -347,10 +356,7 @@ QAction* languageItem(TMultilanguage& ml, const char* name)
 TEST(Multilanguage, SwitchingLanguageAtRunTimeRetranslatesTheOpenWindow)
 {
     LangInstall inst;
-    inst.setLanguage("CHINESE_SIMPLIFIED");
-    inst.installed("CHINESE_SIMPLIFIED", kChineseFile);
-    inst.installed("ENGLISH", kEnglishFile);
-    LoadMessageTexts();
+    installBothLanguages(inst);
 
     TFrmTest w;
     auto* ml = new TMultilanguage(&w);
@@ -637,10 +643,7 @@ TEST(Multilanguage, FocusShowsTheHintInTheFirstStatusPanel)
 TEST(Multilanguage, OtherWindowsAreRetranslatedThroughTheRegistry)
 {
     LangInstall inst;
-    inst.setLanguage("CHINESE_SIMPLIFIED");
-    inst.installed("CHINESE_SIMPLIFIED", kChineseFile);
-    inst.installed("ENGLISH", kEnglishFile);
-    LoadMessageTexts();
+    installBothLanguages(inst);
 
     TFrmTest main, second;
     auto* mainMl = new TMultilanguage(&main);
