@@ -242,17 +242,16 @@ void PaintPage(QPainter& painter, const PreparedReport& report, int page)
     painter.restore();
 }
 
-QStringList PageLines(const PreparedReport& report, int page)
+std::vector<std::vector<const DisplayItem*>> PageRows(const PreparedReport& report, int page)
 {
-    QStringList lines;
-    if (page < 0 || page >= report.pages.size()) return lines;
+    std::vector<std::vector<const DisplayItem*>> rows;
+    if (page < 0 || page >= report.pages.size()) return rows;
     // Runs whose vertical centres lie within half a line of each other
     // share a printed line.
     std::vector<const DisplayItem*> texts;
     for (const auto& it : report.pages[page].items)
         if (it.kind == DisplayItem::Text && !it.text.isEmpty()) texts.push_back(&it);
     std::stable_sort(texts.begin(), texts.end(), [](auto a, auto b) { return a->rect.center().y() < b->rect.center().y(); });
-    std::vector<std::vector<const DisplayItem*>> rows;
     double rowY = -1e9, rowH = 0;
     for (auto* t : texts) {
         const double cy = t->rect.center().y();
@@ -263,8 +262,15 @@ QStringList PageLines(const PreparedReport& report, int page)
         }
         rows.back().push_back(t);
     }
-    for (auto& row : rows) {
+    for (auto& row : rows)
         std::stable_sort(row.begin(), row.end(), [](auto a, auto b) { return a->rect.x() < b->rect.x(); });
+    return rows;
+}
+
+QStringList PageLines(const PreparedReport& report, int page)
+{
+    QStringList lines;
+    for (const auto& row : PageRows(report, page)) {
         QStringList cells;
         for (auto* t : row) cells << t->text;
         lines << cells.join(QLatin1Char('\t'));

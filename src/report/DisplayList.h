@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <vector>
 
 class QPainter;
 
@@ -66,6 +67,10 @@ struct PreparedReport {
 // Paints one page with the painter's current transform mapping page pixels
 // (96 per inch) to the device.
 void PaintPage(QPainter& painter, const PreparedReport& report, int page);
+
+// The page's text runs grouped into printed lines (top to bottom), each
+// line's runs from left to right.
+std::vector<std::vector<const DisplayItem*>> PageRows(const PreparedReport& report, int page);
 
 // Text of the page's text runs in reading order, one printed line per row
 // (runs on one line are joined with a tab).

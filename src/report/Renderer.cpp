@@ -785,8 +785,9 @@ void Run::emitBand(const Band* band, bool body)
     }
     Laid laid = layout(*band);
     const double left = m_page->leftMargin * PxPerMm;
+    bool continuation = false; // the rest of a split band starts a fresh page
     while (true) {
-        const Placement p = PlaceBand(laid.height, m_cursor, m_limit, !m_pageHasBody, band->allowSplit);
+        const Placement p = PlaceBand(laid.height, m_cursor, m_limit, !m_pageHasBody || continuation, band->allowSplit);
         if (p == Placement::Placed) {
             for (auto& it : laid.items) {
                 it.rect.translate(left, m_cursor);
@@ -840,7 +841,7 @@ void Run::emitBand(const Band* band, bool body)
         m_pageHasBody = true;
         finishPage(false);
         beginPage();
-        m_pageHasBody = true; // the continuation goes here whatever its size
+        continuation = true;
     }
     if (body && !m_inPageBand) m_pageHasBody = true;
     if (!band->child.isEmpty())

@@ -1,4 +1,6 @@
 // The system's ten script functions and the expression language around them.
+#include "ReportTestData.h"
+
 #include "common/Messages.h"
 #include "common/PublicU.h"
 #include "report/Expression.h"
@@ -14,25 +16,7 @@ namespace {
 // The Chinese texts of the money keys, as the language files give them.
 class ChineseMoneyTexts : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetMessageTextProvider([](const QString& key) {
-            static const QHash<QString, QString> t = {
-                {QStringLiteral("rmbdx"), QStringLiteral("元拾佰仟万拾佰仟亿拾佰仟")},
-                {QStringLiteral("szdx"), QStringLiteral("壹贰叁肆伍陆柒捌玖")},
-                {QStringLiteral("yuan"), QStringLiteral("元")},
-                {QStringLiteral("wy"), QStringLiteral("万元")},
-                {QStringLiteral("wan"), QStringLiteral("万")},
-                {QStringLiteral("lin"), QStringLiteral("零")},
-                {QStringLiteral("linlin"), QStringLiteral("零零")},
-                {QStringLiteral("jiao"), QStringLiteral("角")},
-                {QStringLiteral("feng"), QStringLiteral("分")},
-                {QStringLiteral("zheng"), QStringLiteral("整")},
-                {QStringLiteral("fu"), QStringLiteral("负")},
-            };
-            return t.value(key);
-        });
-    }
+    void SetUp() override { reporttest::InstallChineseMoneyTexts(); }
     void TearDown() override { SetMessageTextProvider(nullptr); }
 };
 

@@ -1,0 +1,310 @@
+// Rendering: reference templates with fixed rows give the display lists
+// kept in golden/, pagination keeps bands whole and page footers in place,
+// and bad input gives messages instead of crashes.
+#include "ReportTestData.h"
+
+#include "report/Fr3File.h"
+#include "report/Renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace reporttest;
+
+namespace {
+
+// DORVEX_UPDATE_GOLDEN=1 rewrites the files after a deliberate change.
+void compareGolden(const QString& name, const PreparedReport& out)
+{
+    const QString file = QStringLiteral(DORVEX_REPORT_TEST_DIR "/golden/") + name + QStringLiteral(".txt");
+    const QString got = out.dump();
+    if (qEnvironmentVariableIntValue("DORVEX_UPDATE_GOLDEN")) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(got.toUtf8());
+        return;
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing " << file.toStdString() << " (run once with DORVEX_UPDATE_GOLDEN=1)";
+    const QStringList want = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QStringList have = got.split(QLatin1Char('\n'));
+    for (int i = 0; i < qMin(want.size(), have.size()); ++i)
+        ASSERT_EQ(have[i].toStdString(), want[i].toStdString()) << name.toStdString() << " line " << i + 1;
+    EXPECT_EQ(have.size(), want.size()) << name.toStdString();
+}
+
+int countText(const PreparedReport& r, int page, const QString& needle)
+{
+    int n = 0;
+    for (const auto& it : r.pages[page].items)
+        if (it.kind == DisplayItem::Text && it.text.contains(needle)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ReportGolden, ReferenceTemplates)
+{
+    struct Case { const char* name; int rows; int pages; } cases[] = {
+        {"list", 50, 2},
+        {"grouped", 12, 1},
+        {"score", 8, 1},
+        {"certificate", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = Athletes(c.rows);
+        PreparedReport out;
+        QString err;
+        ASSERT_TRUE(RenderTemplate(QLatin1String(c.name), *data, &out, &err)) << err.toStdString();
+        EXPECT_EQ(out.pages.size(), c.pages);
+        EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join(QLatin1Char('\n')).toStdString();
+        compareGolden(QLatin1String(c.name), out);
+    }
+}
+
+TEST(ReportRender, ListPaginatesWithFooterAndTotals)
+{
+    auto data = Athletes(50);
+    PreparedReport out;
+    QString err;
+    ASSERT_TRUE(RenderTemplate(QStringLiteral("list"), *data, &out, &err)) << err.toStdString();
+    ASSERT_EQ(out.pages.size(), 2);
+    const double footerTop = out.pages[0].size.height() - 10 * PxPerMm - 30.24;
+    for (int p = 0; p < 2; ++p) {
+        // the page footer sits at the bottom of every page, with the page count
+        bool footer = false;
+        for (const auto& it : out.pages[p].items) {
+            if (it.kind != DisplayItem::Text) continue;
+            if (it.text == QStringLiteral("第%1页 共2页").arg(p + 1)) {
+                footer = true;
+                EXPECT_GE(it.rect.top(), footerTop);
+            } else {
+                // nothing else reaches into the footer's room
+                EXPECT_LE(it.rect.bottom(), footerTop + 0.5) << it.text.toStdString();
+            }
+        }
+        EXPECT_TRUE(footer) << p;
+        EXPECT_EQ(countText(out, p, QStringLiteral("序号")), 1); // page header on each page
+    }
+    EXPECT_EQ(countText(out, 0, QStringLiteral("运动员名单")), 1); // title on the first page only
+    EXPECT_EQ(countText(out, 1, QStringLiteral("运动员名单")), 0);
+    EXPECT_EQ(countText(out, 1, QStringLiteral("合计：50人")), 1);
+    // every row once, in order, Line# counting on across the page break
+    QStringList numbers;
+    for (int p = 0; p < 2; ++p)
+        for (const QString& line : PageLines(out, p))
+            if (line.section(QLatin1Char('\t'), 0, 0).toInt() > 0) numbers << line.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_EQ(numbers.size(), 50);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(numbers[i], QString::number(i + 1));
+}
+
+TEST(ReportRender, GroupsCloseWithTheirTotals)
+{
+    auto data = Athletes(12);
+    PreparedReport out;
+    QString err;
+    ASSERT_TRUE(RenderTemplate(QStringLiteral("grouped"), *data, &out, &err)) << err.toStdString();
+    const QStringList lines = PageLines(out, 0);
+    const QString all = lines.join(QLatin1Char('\n'));
+    // three delegations of four athletes each; scores 8.1 + 0.05 * i
+    EXPECT_EQ(all.count(QStringLiteral("代表队：")), 3);
+    EXPECT_TRUE(all.contains(QStringLiteral("小计：4人　成绩合计：32.700"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("小计：4人　成绩合计：33.500")));
+    EXPECT_TRUE(all.contains(QStringLiteral("小计：4人　成绩合计：34.300")));
+    EXPECT_TRUE(all.contains(QStringLiteral("共12人，最高成绩8.65")));
+    EXPECT_TRUE(all.contains(QStringLiteral("制表日期：2024-05-01")));
+    // Line# restarts with nothing; the footer of a group comes before the next header
+    const qsizetype firstFooter = all.indexOf(QStringLiteral("小计"));
+    const qsizetype secondHeader = all.indexOf(QStringLiteral("代表队："), all.indexOf(QStringLiteral("代表队：")) + 1);
+    EXPECT_LT(firstFooter, secondHeader);
+}
+
+TEST(ReportRender, StretchedBandsMoveWholeToTheNextPage)
+{
+    // A memo that grows with its text: rows of different heights.
+    Report r;
+    QString err;
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5">
+ <TfrxPageFooter Name="PF" Top="300" Height="20"><TfrxMemoView Name="F" Left="0" Top="0" Width="300" Height="20" Text="p[Page#]"/></TfrxPageFooter>
+ <TfrxMasterData Name="M" Top="100" Height="20" DataSetName="d" Stretched="True">
+  <TfrxMemoView Name="T" Left="0" Top="0" Width="120" Height="20" StretchMode="smActualHeight" Text="[d.&quot;t&quot;]"/>
+  <TfrxMemoView Name="B" Left="130" Top="0" Width="20" Height="20" StretchMode="smMaxHeight" Frame.Typ="15" Text="x"/>
+ </TfrxMasterData>
+</TfrxReportPage></TfrxReport>)";
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    TableDataSource d(QStringLiteral("d"), {QStringLiteral("t")});
+    for (int i = 0; i < 12; ++i) d.addRow({QString(i % 3 == 0 ? 60 : 4, QChar(u'字'))});
+    RenderOptions opt;
+    opt.sources = {&d};
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    ASSERT_GT(out.pages.size(), 1);
+    const double limit = 100 * PxPerMm - 5 * PxPerMm - 20;
+    int frames = 0;
+    for (const auto& page : out.pages) {
+        for (const auto& it : page.items) {
+            if (it.object < 0 || out.objectNames[it.object] == QLatin1String("F")) continue;
+            EXPECT_LE(qMax(it.rect.top(), it.rect.bottom()), limit + 0.5);
+            if (it.kind == DisplayItem::Line && out.objectNames[it.object] == QLatin1String("B") && it.rect.left() == it.rect.right() &&
+                it.rect.left() < 5 * PxPerMm + 131)
+                ++frames;
+        }
+    }
+    EXPECT_EQ(frames, 12); // one left frame line per row: no row was cut in two
+    // the tall rows' frame (smMaxHeight) follows the stretched text
+    const auto& items = out.pages[0].items;
+    double tallest = 0;
+    for (const auto& it : items)
+        if (it.kind == DisplayItem::Line && it.object >= 0 && out.objectNames[it.object] == QLatin1String("B"))
+            tallest = qMax(tallest, std::abs(it.rect.height()));
+    EXPECT_GT(tallest, 60);
+}
+
+TEST(ReportRender, BandTallerThanAPageIsSplitNotLooped)
+{
+    Report r;
+    QString err;
+    const QByteArray xml = R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="60" PaperHeight="40" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+ <TfrxMasterData Name="M" Top="100" Height="20" RowCount="2" Stretched="True">
+  <TfrxMemoView Name="T" Left="0" Top="0" Width="200" Height="20" StretchMode="smActualHeight" Text="[Lines]"/>
+ </TfrxMasterData>
+</TfrxReportPage></TfrxReport>)";
+    ASSERT_TRUE(ReadFr3(xml, &r, &err));
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QStringLiteral("line %1").arg(i);
+    RenderOptions opt;
+    opt.variables = [&](const QString& n, QVariant* v) {
+        if (n.compare(QLatin1String("lines"), Qt::CaseInsensitive)) return false;
+        *v = lines.join(QLatin1Char('\n'));
+        return true;
+    };
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    // 2 rows x 40 lines of about 17 px on pages of 151 px: several pages, every line once
+    EXPECT_GE(out.pages.size(), 8);
+    QStringList seen;
+    for (int p = 0; p < out.pages.size(); ++p)
+        for (const auto& it : out.pages[p].items) {
+            if (it.kind != DisplayItem::Text) continue;
+            seen << it.text;
+            EXPECT_LE(it.rect.bottom(), out.pages[p].size.height() + 0.5);
+            EXPECT_GE(it.rect.top(), -0.5);
+        }
+    EXPECT_EQ(seen.size(), 80);
+    EXPECT_EQ(seen.first(), QStringLiteral("line 1"));
+    EXPECT_EQ(seen.last(), QStringLiteral("line 40"));
+}
+
+TEST(ReportRender, PlaceBandAnswers)
+{
+    struct Case { double h, cursor, limit; bool empty, split; Placement want; } cases[] = {
+        {20, 0, 100, true, false, Placement::Placed},
+        {20, 80, 100, false, false, Placement::Placed},
+        {20, 81, 100, false, false, Placement::NeedsNewPage},
+        {200, 0, 100, true, false, Placement::Split},
+        {200, 50, 100, false, true, Placement::Split},
+        {200, 95, 100, false, true, Placement::NeedsNewPage},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceBand(c.h, c.cursor, c.limit, c.empty, c.split), c.want) << c.h << " " << c.cursor;
+}
+
+TEST(ReportRender, BadInputGivesMessages)
+{
+    QString err;
+    Report r;
+    // not XML, not a report
+    EXPECT_FALSE(ReadFr3("this is not xml", &r, &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("not a report template"))) << err.toStdString();
+    EXPECT_FALSE(ReadFr3("<root/>", &r, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("<root>")));
+    EXPECT_FALSE(ReadFr3("<TfrxReport><TfrxReportPage", &r, &err));
+    EXPECT_FALSE(LoadFr3File(QStringLiteral("/nonexistent/x.fr3"), &r, &err));
+
+    // a page of zero size
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="0" PaperHeight="0"><TfrxMasterData Name="M" Height="20" RowCount="3"/></TfrxReportPage></TfrxReport>)", &r, &err));
+    PreparedReport out;
+    EXPECT_FALSE(RenderReport(r, {}, &out, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("paper size"))) << err.toStdString();
+    // margins and header/footer that leave no room
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="50" PaperHeight="50" TopMargin="20" BottomMargin="20">
+        <TfrxPageHeader Name="H" Height="40"/><TfrxMasterData Name="M" Height="20" RowCount="3"/></TfrxReportPage></TfrxReport>)", &r, &err));
+    EXPECT_FALSE(RenderReport(r, {}, &out, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("no room"))) << err.toStdString();
+
+    // missing data set and field, a syntax error, a picture that does not decode:
+    // messages naming the object, the rest printed
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxReportTitle Name="T" Top="0" Height="200">
+        <TfrxMemoView Name="Good" Left="0" Top="0" Width="200" Height="20" Text="正常[1+1]"/>
+        <TfrxMemoView Name="Syntax" Left="0" Top="20" Width="200" Height="20" Text="a[1 +]b"/>
+        <TfrxMemoView Name="NoField" Left="0" Top="40" Width="200" Height="20" Text="[d.&quot;nope&quot;]"/>
+        <TfrxMemoView Name="NoSet" Left="0" Top="60" Width="200" Height="20" Text="[x.&quot;y&quot;]"/>
+        <TfrxPictureView Name="Pic" Left="0" Top="80" Width="50" Height="50" Picture.PropData="0123456789ABCDEF"/>
+      </TfrxReportTitle>
+      <TfrxMasterData Name="M" Top="300" Height="20" DataSetName="missing"/>
+    </TfrxReportPage></TfrxReport>)", &r, &err));
+    TableDataSource d(QStringLiteral("d"), {QStringLiteral("a")});
+    d.addRow({1});
+    RenderOptions opt;
+    opt.sources = {&d};
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    const QString msgs = out.messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(msgs.contains(QStringLiteral("Syntax: syntax error in [1 +]"))) << msgs.toStdString();
+    EXPECT_TRUE(msgs.contains(QStringLiteral("NoField: [d.\"nope\"]: data set 'd' has no field 'nope'")));
+    EXPECT_TRUE(msgs.contains(QStringLiteral("NoSet: [x.\"y\"]: unknown data set 'x'")));
+    EXPECT_TRUE(msgs.contains(QStringLiteral("Pic: the picture cannot be decoded")));
+    EXPECT_TRUE(msgs.contains(QStringLiteral("M: unknown data set 'missing'")));
+    const QString text = PageLines(out, 0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("正常2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ab")));
+    int crossLines = 0;
+    for (const auto& it : out.pages[0].items)
+        if (it.kind == DisplayItem::Line && out.objectNames.value(it.object) == QLatin1String("Pic")) ++crossLines;
+    EXPECT_EQ(crossLines, 2); // the placeholder cross
+}
+
+TEST(ReportRender, CancelStopsTheRun)
+{
+    auto data = Athletes(2000);
+    Report r;
+    QString err;
+    ASSERT_TRUE(LoadFr3File(TemplatePath(QStringLiteral("list")), &r, &err));
+    std::atomic<bool> cancel{false};
+    RenderOptions opt;
+    opt.sources = {data.get()};
+    opt.cancel = &cancel;
+    int calls = 0;
+    opt.progress = [&](int pages) {
+        ++calls;
+        if (pages == 3) cancel = true;
+    };
+    PreparedReport out;
+    EXPECT_FALSE(RenderReport(r, opt, &out, &err));
+    EXPECT_EQ(err, QStringLiteral("cancelled"));
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(ReportRender, PreparedReportSavesAndLoads)
+{
+    auto data = Athletes(3);
+    PreparedReport out;
+    QString err;
+    ASSERT_TRUE(RenderTemplate(QStringLiteral("certificate"), *data, &out, &err)) << err.toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.drp"));
+    ASSERT_TRUE(out.save(file, &err)) << err.toStdString();
+    PreparedReport back;
+    ASSERT_TRUE(back.load(file, &err)) << err.toStdString();
+    EXPECT_EQ(back.dump(), out.dump());
+    EXPECT_EQ(back.images.size(), out.images.size());
+    QFile junk(dir.filePath(QStringLiteral("junk.drp")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("garbage");
+    junk.close();
+    EXPECT_FALSE(back.load(junk.fileName(), &err));
+    EXPECT_EQ(back.pages.size(), out.pages.size()); // unchanged after a failed load
+}
