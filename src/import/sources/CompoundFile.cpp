@@ -27,8 +27,9 @@ CompoundFileReader::CompoundFileReader(QByteArray bytes, QString label)
     : m_bytes(std::move(bytes))
     , m_label(std::move(label))
 {
-    if (m_bytes.size() < 512 || !m_bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+    if (!m_bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         throw ImportError(QStringLiteral("%1: not an Excel 97-2003 workbook (no compound-file signature)").arg(m_label));
+    if (m_bytes.size() < 512) fail(QStringLiteral("cut short after %1 bytes").arg(m_bytes.size()));
     const char* h = m_bytes.constData();
     const uint16_t shift = u16(h + 0x1E);
     const uint16_t miniShift = u16(h + 0x20);

@@ -425,9 +425,16 @@ public:
     }
     QString readerName() const override { return QStringLiteral("biff"); }
 
+    // Reads every sheet once, so that damage anywhere is reported at open.
+    void probe()
+    {
+        for (const QString& t : tableNames()) m_cache.insert(t, *loadTable(t));
+    }
+
 protected:
     std::unique_ptr<ImportTable> loadTable(const QString& name) override
     {
+        if (auto it = m_cache.constFind(name); it != m_cache.constEnd()) return std::make_unique<ImportTable>(*it);
         const int i = int(tableNames().indexOf(name));
         SheetGrid grid;
         try {
@@ -442,6 +449,7 @@ protected:
 private:
     BiffWorkbook m_book;
     bool m_header;
+    QHash<QString, ImportTable> m_cache;
 };
 
 // ---------------------------------------------------------------- FreeXL
@@ -478,12 +486,13 @@ public:
     // Reads every sheet once: FreeXL reports some damage only when cells are read.
     void probe()
     {
-        for (const QString& t : m_tables) loadTable(t);
+        for (const QString& t : m_tables) m_cache.insert(t, *loadTable(t));
     }
 
 protected:
     std::unique_ptr<ImportTable> loadTable(const QString& name) override
     {
+        if (auto it = m_cache.constFind(name); it != m_cache.constEnd()) return std::make_unique<ImportTable>(*it);
         const int i = int(m_tables.indexOf(name));
         if (freexl_select_active_worksheet(m_xl.handle, uint16_t(i)) != FREEXL_OK)
             throw ImportError(QStringLiteral("%1: FreeXL cannot select sheet %2").arg(location(), name));
@@ -516,6 +525,7 @@ private:
     FreeXlHandle m_xl;
     QStringList m_tables;
     bool m_header;
+    QHash<QString, ImportTable> m_cache;
 };
 
 QByteArray readWhole(const QString& file)
@@ -533,14 +543,19 @@ std::unique_ptr<ImportSource> OpenXls(const QString& file, bool header, XlsEngin
     if (!QFileInfo(file).isFile()) throw ImportError(QStringLiteral("%1: the file does not exist").arg(file));
     if (engine == XlsEngine::Biff) return std::make_unique<BiffSource>(readWhole(file), file, header);
     if (engine == XlsEngine::FreeXL) return std::make_unique<FreeXlSource>(file, header);
+    // Our reader walks every record first: FreeXL passes over some damage
+    // (a record whose length runs past its neighbours, a cell record too
+    // short for its fields) and returns what it got without an error.
+    auto ours = std::make_unique<BiffSource>(readWhole(file), file, header);
+    ours->probe();
     try {
         auto source = std::make_unique<FreeXlSource>(file, header);
         source->probe();
         return source;
     } catch (const ImportError&) {
-        // FreeXL refused the file or part of it: our reader gives the
-        // authoritative answer, including the error text for a bad file.
-        return std::make_unique<BiffSource>(readWhole(file), file, header);
+        // FreeXL refused the file or part of it (some files written by WPS
+        // and by Excel): our reader serves it.
+        return ours;
     }
 }
 

@@ -65,6 +65,15 @@ public:
 
     const QString& file() const { return m_file; }
 
+    qint64 declaredSize(const QString& part) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const zip_int64_t i = index(part);
+        if (i < 0 || zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
+        return st.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : qint64(st.size);
+    }
+
 private:
     QString m_file;
     QByteArray m_bytes;
@@ -81,6 +90,14 @@ public:
         , m_part(part)
         , m_file(zip.open(part))
     {
+        // The directory's word is checked first (cheap); the count in feed()
+        // catches an archive that lies about it.
+        const qint64 declared = zip.declaredSize(part);
+        if (declared > ImportLimits::MaxPartBytes)
+            throw ImportError(QStringLiteral("%1: the part %2 unpacks to %3 MiB, more than %4 MiB; refusing it as a zip bomb")
+                                  .arg(zip.file(), part)
+                                  .arg(declared / (1024 * 1024))
+                                  .arg(ImportLimits::MaxPartBytes / (1024 * 1024)));
     }
 
     QXmlStreamReader::TokenType next()
