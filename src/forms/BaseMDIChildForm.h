@@ -21,6 +21,15 @@ public:
     // main window asks before re-login and "close others".
     virtual bool canClose() { return true; }
 
+    // Data-entry browsers report their current record (1-based) and count
+    // for the main window's idle text.
+    virtual bool recordPosition(int* recNo, int* count) const
+    {
+        Q_UNUSED(recNo);
+        Q_UNUSED(count);
+        return false;
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

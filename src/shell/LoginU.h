@@ -1,0 +1,46 @@
+#pragma once
+// Login: the business date and time, the operator and the password.
+#include "forms/BaseModalForm.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTimeEdit;
+
+// Checks the operator against table `user` and loads the rights into
+// CurrentUser(); records the login in the operator's row. False with the
+// error text (message text, or the server's error) otherwise.
+bool CheckLogin(const QString& name, const QString& password, QString* error);
+
+class TFrmLogin : public TBaseModalInputForm {
+    Q_OBJECT
+public:
+    explicit TFrmLogin(QWidget* parent = nullptr);
+
+    QComboBox* cboUserName() const { return m_user; }
+    QLineEdit* EdtPassWord() const { return m_password; }
+    QDateEdit* dtpDate() const { return m_date; }
+    QTimeEdit* dtpTime() const { return m_time; }
+
+    // Called after a successful login (main window refresh, navigation page).
+    void setAfterLogin(std::function<void()> f) { m_afterLogin = std::move(f); }
+    // The multi-connection button starts the program again; tests replace it.
+    void setRestartProgram(std::function<void()> f) { m_restart = std::move(f); }
+
+    void BitBtn1Click();
+    void btnHelpClick();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QLabel* m_title = nullptr;
+    QDateEdit* m_date = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QComboBox* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    std::function<void()> m_afterLogin;
+    std::function<void()> m_restart;
+};

@@ -1,0 +1,317 @@
+// The interactive start against the real server, the login dialog and the
+// main window's document strip, rights and re-login.
+#include "common/BusinessClock.h"
+#include "common/IniFile.h"
+#include "common/ProgramFolder.h"
+#include "common/Settings.h"
+#include "common/UiHelpers.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "forms/BaseMDIChildForm.h"
+#include "forms/controls/DblClickTabControl.h"
+#include "i18n/Language.h"
+#include "shell/LoginU.h"
+#include "shell/MainU.h"
+#include "shell/StartU.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder of its own: the installed language files and a stock.ini
+// pointing at the suite's database.
+class ShellEnv : public ::testing::Test {
+protected:
+    static inline TestDatabase* db = nullptr;
+    QTemporaryDir dir;
+
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("dorvex_shell")); }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        QDir().mkpath(dir.filePath(QStringLiteral("Lang")));
+        const QDir lang(TestServer::binDir() + QStringLiteral("/Lang"));
+        for (const QString& f : lang.entryList(QDir::Files))
+            QFile::copy(lang.filePath(f), dir.filePath(QStringLiteral("Lang/") + f));
+        db->writeStockIni(dir.path());
+        SetProgramFolder(dir.path());
+        SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+        LoadMessageTexts();
+        CurrentUser() = RecUSER{};
+    }
+    void TearDown() override { SetProgramFolder(QString()); }
+};
+
+class TFrmProbeA : public TBaseMDIChildForm {
+    Q_OBJECT
+public:
+    using TBaseMDIChildForm::TBaseMDIChildForm;
+    bool refuse = false;
+    bool canClose() override { return !refuse; }
+};
+class TFrmProbeB : public TBaseMDIChildForm {
+    Q_OBJECT
+public:
+    using TBaseMDIChildForm::TBaseMDIChildForm;
+};
+class TFrmNavigate : public TBaseMDIChildForm {
+    Q_OBJECT
+public:
+    using TBaseMDIChildForm::TBaseMDIChildForm;
+};
+
+template <class T> T* openDoc(TFrmMain& m, const QString& title)
+{
+    T* w = m.OpenDocumentWindow<T>();
+    if (w && w->windowTitle().isEmpty()) w->setWindowTitle(title);
+    return w;
+}
+
+QStringList tabTexts(TFrmMain& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.TabCtrlWindows()->count(); ++i) out << m.TabCtrlWindows()->tabText(i).trimmed();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ShellEnv, StartOrderEndToEnd)
+{
+    TDM dm;
+    QStringList steps;
+    StartHooks hooks;
+    hooks.connectDialog = [&](const QString& why) {
+        steps << QStringLiteral("connect:") + why;
+        return false;
+    };
+    hooks.registerWindows = [&](TFrmMain*) { steps << QStringLiteral("main"); };
+    hooks.createCalculator = [&](TFrmMain* m) {
+        steps << QStringLiteral("calc");
+        auto* w = new QWidget(m, Qt::Window);
+        w->show(); // the start hides it again
+        return w;
+    };
+    hooks.login = [&](TFrmMain* m) {
+        steps << QStringLiteral("login");
+        EXPECT_TRUE(m->isVisible()) << "the main window is up under the login";
+        EXPECT_LE(qAbs(BusinessDateTime().secsTo(QDateTime::currentDateTime())), 5);
+        QString error;
+        return CheckLogin(QStringLiteral("Administrator"), QStringLiteral("admin"), &error);
+    };
+    hooks.startUpdateCheck = [&] { steps << QStringLiteral("update"); };
+    QString failure;
+    std::unique_ptr<TFrmMain> main = StartInteractive(dm, hooks, &failure);
+    ASSERT_TRUE(main) << failure.toStdString();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("main"), QStringLiteral("calc"), QStringLiteral("login"), QStringLiteral("update")}));
+    EXPECT_EQ(CurrentUser().UserName, QStringLiteral("Administrator"));
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("PanelStatusOperatorText"))->text(), QStringLiteral("Administrator"));
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("PanelStatusDBText"))->text(),
+              QStringLiteral("%1 (127.0.0.1)").arg(db->name()));
+    // The login is recorded for the online-users window.
+    const auto row = db->rows("select login, LoginDateTime is not null, Version from user where UserName='Administrator'");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0], QByteArray("1"));
+    EXPECT_EQ(row[0][1], QByteArray("1"));
+    main->setAskOnClose(false);
+}
+
+TEST_F(ShellEnv, FailedConnectionLoopsThroughConnectDialogAndCancelledLoginEnds)
+{
+    // A database that does not exist: the connect dialog is asked; it "fixes"
+    // stock.ini and says OK, and the second round passes.
+    WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("DatabaseName"), QStringLiteral("no_such_db"));
+    TDM dm;
+    int asked = 0;
+    StartHooks hooks;
+    hooks.connectDialog = [&](const QString&) {
+        ++asked;
+        WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("DatabaseName"), db->name());
+        return true;
+    };
+    bool loginShown = false;
+    hooks.login = [&](TFrmMain*) {
+        loginShown = true;
+        return false; // Cancel
+    };
+    bool updateStarted = false;
+    hooks.startUpdateCheck = [&] { updateStarted = true; };
+    QString failure;
+    EXPECT_FALSE(StartInteractive(dm, hooks, &failure));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(loginShown);
+    EXPECT_FALSE(updateStarted);
+
+    // Giving up in the connect dialog ends before any window.
+    WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("DatabaseName"), QStringLiteral("no_such_db"));
+    hooks.connectDialog = [](const QString&) { return false; };
+    loginShown = false;
+    EXPECT_FALSE(StartInteractive(dm, hooks, &failure));
+    EXPECT_FALSE(loginShown);
+    EXPECT_FALSE(failure.isEmpty());
+}
+
+TEST_F(ShellEnv, LoginDialogChecksOperatorAndPassword)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase()) << dm.GetErrorText().toStdString();
+    ASSERT_TRUE(db->exec("insert into user (UserName, PassWord, grbs, ttbs) values ('张三', 'Pw\"1', 1, 0)").isEmpty());
+    WriteIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("lastloginuser"), QStringLiteral("administrator"));
+    TFrmLogin dlg;
+    QDate picked(2026, 3, 4);
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dlg.cboUserName()->count(), 2);
+        EXPECT_EQ(dlg.cboUserName()->currentText(), QStringLiteral("Administrator")) << "lastloginuser, case ignored";
+        dlg.dtpDate()->setDate(picked);
+        dlg.EdtPassWord()->setText(QStringLiteral("wrong"));
+        dlg.BitBtn1Click();
+        EXPECT_TRUE(dlg.isVisible());
+        QWidget* tip = CurrentBalloonTip();
+        EXPECT_NE(tip, nullptr);
+        if (tip) EXPECT_EQ(tip->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(), GetMessageText(QStringLiteral("InvalidPassWord")));
+        EXPECT_EQ(BusinessDateTime().date(), picked) << "the business date is set before the check";
+        dlg.cboUserName()->setCurrentText(QStringLiteral("张三"));
+        dlg.EdtPassWord()->setText(QStringLiteral("Pw\"1"));
+        QTest::keyClick(dlg.EdtPassWord(), Qt::Key_Return); // Enter in the password logs in
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUser().UserName, QStringLiteral("张三"));
+    EXPECT_EQ(CurrentUser().grbs, 1);
+    EXPECT_EQ(CurrentUser().ttbs, 0);
+    EXPECT_EQ(ReadIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("lastloginuser")), QStringLiteral("张三"));
+
+    QString error;
+    EXPECT_FALSE(CheckLogin(QStringLiteral("nobody\" or \"1\"=\"1"), QString(), &error));
+    EXPECT_EQ(error, GetMessageText(QStringLiteral("InvalidUserName")));
+}
+
+TEST_F(ShellEnv, DocumentStripRightsAndRelogin)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    ASSERT_TRUE(db->exec("insert into user (UserName, PassWord, grbs, ttbs) values ('lisi', 'x', 1, 0)").isEmpty());
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const char* n : {"grbs", "ttbs", "usermanagement"}) main.setActionHandler(QString::fromLatin1(n), [] {});
+
+    // Rights show at once after a login.
+    QString error;
+    ASSERT_TRUE(CheckLogin(QStringLiteral("lisi"), QStringLiteral("x"), &error)) << error.toStdString();
+    main.AfterLogin();
+    EXPECT_TRUE(main.action(QStringLiteral("grbs"))->isEnabled());
+    EXPECT_FALSE(main.action(QStringLiteral("ttbs"))->isEnabled());
+    EXPECT_FALSE(main.action(QStringLiteral("usermanagement"))->isEnabled());
+
+    // One window per class; asking again brings it forward.
+    auto* a = openDoc<TFrmProbeA>(main, QStringLiteral("参赛运动员"));
+    auto* b = openDoc<TFrmProbeB>(main, QStringLiteral("代表队清单"));
+    auto* nav = openDoc<TFrmNavigate>(main, QStringLiteral("业务导航"));
+    EXPECT_EQ(openDoc<TFrmProbeA>(main, QString()), a);
+    EXPECT_EQ(main.TabCtrlWindows()->count(), 3);
+    EXPECT_EQ(tabTexts(main), (QStringList{QStringLiteral("参赛运动员"), QStringLiteral("代表队清单"), QStringLiteral("业务导航")}));
+    EXPECT_TRUE(main.TabCtrlWindows()->tabText(0).endsWith(QStringLiteral("    ")));
+
+    // Dragging the third tab onto the first places it first; the first onto the third, second.
+    main.MoveTabBefore(2, 0);
+    EXPECT_EQ(tabTexts(main), (QStringList{QStringLiteral("业务导航"), QStringLiteral("参赛运动员"), QStringLiteral("代表队清单")}));
+    main.MoveTabBefore(0, 2);
+    EXPECT_EQ(tabTexts(main), (QStringList{QStringLiteral("参赛运动员"), QStringLiteral("业务导航"), QStringLiteral("代表队清单")}));
+    EXPECT_EQ(main.TabCtrlWindows()->currentIndex(), 1);
+    EXPECT_EQ(main.WindowKeys().size(), 3);
+    EXPECT_EQ(main.WindowKeys()[1], nav->windowKey()) << "keys move with their tabs";
+
+    // Close others keeps the selected tab and the navigation page.
+    main.TabCtrlWindows()->setCurrentIndex(2);
+    main.CloseOtherTabs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabTexts(main), (QStringList{QStringLiteral("业务导航"), QStringLiteral("代表队清单")}));
+    Q_UNUSED(b);
+
+    // Re-login refuses while a window refuses to close.
+    auto* refusing = openDoc<TFrmProbeA>(main, QStringLiteral("参赛运动员"));
+    refusing->refuse = true;
+    int loginShown = 0;
+    main.setLoginHandler([&](QWidget*) {
+        ++loginShown;
+        return CheckLogin(QStringLiteral("Administrator"), QStringLiteral("admin"), &error);
+    });
+    main.Logout();
+    EXPECT_EQ(loginShown, 0);
+    EXPECT_EQ(main.TabCtrlWindows()->count(), 1);
+    refusing->refuse = false;
+    main.Logout();
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_EQ(main.TabCtrlWindows()->count(), 0);
+    EXPECT_TRUE(main.action(QStringLiteral("ttbs"))->isEnabled()) << "the administrator's rights apply at once";
+    EXPECT_TRUE(main.action(QStringLiteral("usermanagement"))->isEnabled());
+}
+
+TEST_F(ShellEnv, TabCloseButtonAndDoubleClick)
+{
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    auto* a = openDoc<TFrmProbeA>(main, QStringLiteral("A"));
+    openDoc<TFrmProbeB>(main, QStringLiteral("B"));
+    auto* btn = main.TabCtrlWindows()->findChild<QAbstractButton*>(QStringLiteral("sbtn_") + a->windowKey());
+    ASSERT_NE(btn, nullptr);
+    btn->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabTexts(main), QStringList{QStringLiteral("B")});
+    QTest::mouseDClick(main.TabCtrlWindows(), Qt::LeftButton, {}, main.TabCtrlWindows()->tabRect(0).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.TabCtrlWindows()->count(), 0);
+}
+
+TEST_F(ShellEnv, BarTogglesAreStoredAndFramelessWhenBothHidden)
+{
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    main.SetMenuBarHidden(true);
+    EXPECT_FALSE(main.isFrameless());
+    main.SetNavToolBarHidden(true);
+    EXPECT_TRUE(main.isFrameless());
+    EXPECT_TRUE(main.findChild<QWidget*>(QStringLiteral("PanelWin"))->isVisible());
+    EXPECT_TRUE(ReadIniBool(StockIniFileName(), QStringLiteral("switch"), QStringLiteral("HideMenuBar")));
+    main.SetMenuBarHidden(false);
+    EXPECT_FALSE(main.isFrameless());
+    EXPECT_FALSE(ReadIniBool(StockIniFileName(), QStringLiteral("switch"), QStringLiteral("HideMenuBar"), true));
+    main.SetNavToolBarHidden(false);
+}
+
+TEST_F(ShellEnv, ExitQuestionDefaultsToNo)
+{
+    TFrmMain main;
+    main.show();
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::No)->click();
+    });
+    main.close();
+    EXPECT_TRUE(main.isVisible());
+    main.setAskOnClose(false);
+}
+
+#include "ShellTest.moc"
