@@ -42,23 +42,12 @@ QString TfrmExp::FilterExpression(const QString& text)
     return out;
 }
 
-QStringList TfrmExp::LibraryCandidates()
-{
-    return {ProgramFolder() + QStringLiteral("mydll"), QStringLiteral("mydll")};
-}
+QString TfrmExp::LibraryFileName() { return ProgramFolder() + QStringLiteral("mydll"); }
 
 QString TfrmExp::Evaluate(const QString& expression)
 {
-    QLibrary library;
-    bool loaded = false;
-    for (const QString& name : LibraryCandidates()) {
-        library.setFileName(name);
-        if (library.load()) {
-            loaded = true;
-            break;
-        }
-    }
-    if (!loaded) {
+    QLibrary library(LibraryFileName());
+    if (!library.load()) {
         QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")),
                               QStringLiteral("\"mydll.dll\" library not found."));
         return {};

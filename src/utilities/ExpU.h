@@ -23,8 +23,11 @@ public:
     // other character, blanks included, is dropped.
     static QString FilterExpression(const QString& text);
 
-    // Searches the program folder first, then the system's library search.
-    static QStringList LibraryCandidates();
+    // The library ships beside the program, where the system's search looks
+    // first on Windows. A bare name is not tried as well: the loader would
+    // hand back any library of that name already in the process, whatever
+    // the program folder holds.
+    static QString LibraryFileName();
 
 private:
     // The answer text, or an empty text when the library or its function is

@@ -393,6 +393,48 @@ TEST(About, TitleFollowsTheLanguageFile)
     EXPECT_EQ(child<QLabel>(&about, "lbTitle")->text(), QStringLiteral("Wushu Competition Manager"));
 }
 
+// ---- look ---------------------------------------------------------------------
+
+// Every caption of the four windows is shown whole at their opening size:
+// no label, button or check box narrower than its text needs, none reaching
+// outside the window. With DORVEX_SCREENSHOT_DIR set the windows are also
+// saved as pictures there (run under xvfb with a CJK font to look at them).
+TEST(Look, NothingIsClippedAtTheOpeningSize)
+{
+    TempProgramFolder folder;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TfrmExp>());
+    windows.push_back(std::make_unique<TFrmAdjustDateTime>());
+    windows.push_back(std::make_unique<TFrmSetup>());
+    windows.push_back(std::make_unique<TFrmAbout>());
+    const QString shots = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR");
+    for (auto& w : windows) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        const QRect inside = w->rect();
+        const auto children = w->findChildren<QWidget*>();
+        for (QWidget* c : children) {
+            if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const std::string name = w->objectName().toStdString() + "." + c->objectName().toStdString();
+            if (auto* button = qobject_cast<QPushButton*>(c)) {
+                // A push button's size hint has a minimum width; its caption needs less.
+                const QString text = QString(button->text()).remove(QLatin1Char('&'));
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(text) + 8) << name;
+            } else if (qobject_cast<QAbstractButton*>(c)) {
+                EXPECT_GE(c->width(), c->sizeHint().width()) << name;
+            } else if (auto* label = qobject_cast<QLabel*>(c); label && !label->wordWrap()) {
+                EXPECT_GE(c->width(), c->sizeHint().width()) << name;
+            }
+            const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(inside.contains(r)) << name;
+        }
+        if (!shots.isEmpty())
+            w->grab().save(shots + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
+        w->hide();
+    }
+}
+
 } // namespace
 
 #include "UtilitiesTest.moc"
