@@ -55,6 +55,12 @@ struct EntryForm {
         born = add(new TDBDateTime(&window), "born");
         unbound = add(new QLineEdit(&window), nullptr);
     }
+    bool showActive()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowExposed(&window);
+    }
 };
 
 class DataBinder : public ::testing::Test {
@@ -138,9 +144,7 @@ TEST_F(DataBinder, TypingEditsTheRecordAndPostWritesEveryControl)
     EntryForm f;
     TDataBinder binder(ds.get());
     binder.BindChildren(&f.window);
-    f.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-    QApplication::setActiveWindow(&f.window);
+    ASSERT_TRUE(f.showActive());
     QSignalSpy changes(&binder, &TDataBinder::Change);
 
     f.name->setFocus();
@@ -173,9 +177,7 @@ TEST_F(DataBinder, LeavingAControlWritesItAndCancelShowsTheOldValues)
     EntryForm f;
     TDataBinder binder(ds.get());
     binder.BindChildren(&f.window);
-    f.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-    QApplication::setActiveWindow(&f.window);
+    ASSERT_TRUE(f.showActive());
 
     f.name->setFocus();
     f.name->selectAll();

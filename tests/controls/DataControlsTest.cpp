@@ -65,6 +65,15 @@ void turnWheel(QWidget* viewport, int notches, int amount)
     }
 }
 
+// Shows a grid over the model at a size that leaves rows out of view.
+bool showGrid(TDBGridH& grid, DataSetModel& model, int height)
+{
+    grid.setModel(&model);
+    grid.resize(400, height);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 QPoint rowCentre(TDBGridH& grid, int row) { return grid.visualRect(grid.model()->index(row, 1)).center(); }
 
 // ---- grid ---------------------------------------------------------------------
@@ -73,10 +82,7 @@ TEST_F(DataControls, GridRowsAreEighteenPixelsAndFollowTheDataSetBothWays)
 {
     DataSetModel model(ds.get());
     TDBGridH grid;
-    grid.setModel(&model);
-    grid.resize(400, 200);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(showGrid(grid, model, 200));
     EXPECT_EQ(grid.DefaultRowHeight(), 18);
     EXPECT_EQ(grid.rowHeight(0), 18);
     grid.setProperty("DefaultRowHeight", 22);
@@ -103,10 +109,7 @@ TEST_F(DataControls, WheelMovesTheCurrentRecordInsteadOfScrolling)
 {
     DataSetModel model(ds.get());
     TDBGridH grid;
-    grid.setModel(&model);
-    grid.resize(400, 200);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(showGrid(grid, model, 200));
     QScrollBar* bar = grid.verticalScrollBar();
 
     turnWheel(grid.viewport(), 3, -120); // down, toward the operator
@@ -156,11 +159,8 @@ TEST_F(DataControls, ShiftClickSelectsEveryRecordOnTheWay)
     DataSetModel model(ds.get());
     TDBGridH grid;
     grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid.setModel(&model);
+    ASSERT_TRUE(showGrid(grid, model, 400));
     EXPECT_TRUE(grid.SelectedRows().isEmpty()); // the current row is not a selection
-    grid.resize(400, 400);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     ASSERT_TRUE(grid.IsMultiSelect());
 
     grid.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -182,9 +182,7 @@ TEST_F(DataControls, ShiftClickSelectsEveryRecordOnTheWay)
 
     // A single-select grid ignores Shift.
     TDBGridH single;
-    single.setModel(&model);
-    single.resize(400, 400);
-    single.show();
+    ASSERT_TRUE(showGrid(single, model, 400));
     QTest::mouseClick(single.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(single, 12));
     EXPECT_EQ(ds->RecNo(), 12);
     EXPECT_EQ(single.SelectedRows(), QList<int>{12});
