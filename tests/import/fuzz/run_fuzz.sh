@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
+# for a bounded time over its corpus. Fails when a target finds a crash,
+# a leak, a timeout or runs out of memory.
+#   run_fuzz.sh <build dir> [seconds per target]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?build dir}
+seconds=${2:-20}
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j 2 >/dev/null
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+status=0
+for t in xls xlsx csv dbf; do
+  work=$(mktemp -d)
+  cp "$here/corpus/$t"/* "$work"/ 2>/dev/null || true
+  echo "== fuzz_$t for ${seconds}s"
+  if ! "$build/fuzz_$t" "$work" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/crash-$t-" -print_final_stats=1 2>"$build/fuzz_$t.log"; then
+    echo "fuzz_$t FAILED; see $build/fuzz_$t.log and $build/crash-$t-*"
+    tail -40 "$build/fuzz_$t.log"
+    status=1
+  else
+    grep -E 'stat::number_of_executed_units|cov:' "$build/fuzz_$t.log" | tail -2
+  fi
+  rm -rf "$work"
+done
+exit $status
