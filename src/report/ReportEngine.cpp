@@ -1,0 +1,213 @@
+#include "report/ReportEngine.h"
+
+#include "common/PublicU.h"
+#include "report/Expression.h"
+#include "report/Fr3File.h"
+#include "report/ReportPreview.h"
+#include "report/Renderer.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace report {
+
+namespace {
+DesignerFactory& designerFactory()
+{
+    static DesignerFactory f;
+    return f;
+}
+} // namespace
+
+void SetReportDesignerFactory(DesignerFactory factory) { designerFactory() = std::move(factory); }
+
+bool RunWithProgress(QWidget* parent, const QString& title,
+                     const std::function<bool(const std::atomic<bool>& cancel, std::atomic<int>& count)>& work)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto count = std::make_shared<std::atomic<int>>(0);
+    QFuture<bool> future = QtConcurrent::run([work, cancel, count] { return work(*cancel, *count); });
+    if (!parent) {
+        future.waitForFinished();
+        return future.result();
+    }
+    QProgressDialog dialog(title, QStringLiteral("取消"), 0, 0, parent);
+    dialog.setObjectName(QStringLiteral("ReportProgress"));
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    QFutureWatcher<bool> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<bool>::finished, &dialog, &QProgressDialog::accept);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [cancel] { cancel->store(true); });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        dialog.setLabelText(QStringLiteral("%1\n%2").arg(title).arg(count->load()));
+    });
+    tick.start(100);
+    watcher.setFuture(future);
+    if (!future.isFinished()) dialog.exec();
+    future.waitForFinished(); // a cancel takes effect at the next row or page
+    return future.result();
+}
+
+ReportEngine::ReportEngine() = default;
+ReportEngine::~ReportEngine() = default;
+
+bool ReportEngine::loadTemplate(const QString& fileName, QString* error)
+{
+    Report r;
+    if (!LoadFr3File(fileName, &r, error)) {
+        WriteLog(QStringLiteral("report: ") + (error ? *error : fileName));
+        return false;
+    }
+    if (!r.unknownNames.isEmpty())
+        WriteLog(QStringLiteral("report: %1 has parts this engine keeps but does not print: %2")
+                     .arg(fileName, r.unknownNames.join(QStringLiteral(", "))));
+    setTemplate(std::move(r), fileName);
+    return true;
+}
+
+void ReportEngine::setTemplate(Report report, const QString& fileName)
+{
+    m_report = std::move(report);
+    m_templateFile = fileName;
+    m_prepared = {};
+}
+
+void ReportEngine::addDataSource(std::shared_ptr<const ReportDataSource> source)
+{
+    for (auto& s : m_sources)
+        if (s->name().compare(source->name(), Qt::CaseInsensitive) == 0) {
+            s = std::move(source);
+            return;
+        }
+    m_sources.append(std::move(source));
+}
+
+void ReportEngine::clearDataSources() { m_sources.clear(); }
+
+bool ReportEngine::prepare(QWidget* progressParent, QString* error)
+{
+    // The window's callback may read its widgets: ask it here, on the
+    // window's thread, for every name the template uses.
+    QHash<QString, QVariant> answers;
+    if (m_variables) {
+        QStringList names;
+        for (const auto& v : m_report.variables) names << v.name;
+        auto collect = [&](const QString& text) {
+            for (const auto& part : SplitMemoText(text)) {
+                if (!part.expression) continue;
+                QString err;
+                if (auto e = Expression::parse(part.text, &err))
+                    e->visit([&](const ExprNode& n) {
+                        if (n.kind == ExprNode::Name) names << n.name;
+                    });
+                else names << part.text.trimmed();
+            }
+        };
+        for (const auto& p : m_report.pages)
+            for (const auto& b : p.bands) {
+                collect(QLatin1Char('[') + b.condition + QLatin1Char(']'));
+                for (const auto& v : b.views) collect(v.text + v.fileLink);
+            }
+        for (const QString& n : names) {
+            const QString key = n.toLower();
+            if (answers.contains(key)) continue;
+            QVariant value;
+            if (m_variables(n, &value)) answers.insert(key, value);
+        }
+    }
+    QList<const ReportDataSource*> sources;
+    for (const auto& s : m_sources) sources << s.get();
+    PreparedReport result;
+    QString err;
+    const bool ok = RunWithProgress(progressParent, QStringLiteral("正在生成报表"),
+                                    [&](const std::atomic<bool>& cancel, std::atomic<int>& count) {
+                                        RenderOptions opt;
+                                        opt.sources = sources;
+                                        opt.variables = [&answers](const QString& n, QVariant* v) {
+                                            const auto it = answers.constFind(n.toLower());
+                                            if (it == answers.constEnd()) return false;
+                                            *v = *it;
+                                            return true;
+                                        };
+                                        opt.cancel = &cancel;
+                                        opt.progress = [&count](int pages) { count.store(pages); };
+                                        return RenderReport(m_report, opt, &result, &err);
+                                    });
+    if (!ok) {
+        if (error) *error = err;
+        if (err != QLatin1String("cancelled")) WriteLog(QStringLiteral("report: %1: %2").arg(m_templateFile, err));
+        return false;
+    }
+    m_prepared = std::move(result);
+    return true;
+}
+
+bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
+{
+    if (mode == ReportMode::Design) {
+        if (!designerFactory()) {
+            if (error) *error = QStringLiteral("no report designer is installed");
+            return false;
+        }
+        return designerFactory()(m_templateFile, &m_report, parent);
+    }
+    if (!prepare(parent, error)) return false;
+    if (mode == ReportMode::Preview) {
+        auto* preview = new ReportPreview(parent);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->setWindowFlag(Qt::Window, true);
+        preview->setReport(m_prepared, QFileInfo(m_templateFile).completeBaseName());
+        preview->show();
+        return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, int(m_prepared.pages.size()));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    return PrintPreparedReport(m_prepared, &printer, error, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+}
+
+bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage, int toPage)
+{
+    if (report.pages.isEmpty()) {
+        if (error) *error = QStringLiteral("the report has no pages");
+        return false;
+    }
+    const int first = fromPage > 0 ? fromPage - 1 : 0;
+    const int last = toPage > 0 ? qMin(toPage, int(report.pages.size())) - 1 : int(report.pages.size()) - 1;
+    printer->setFullPage(true);
+    const QSizeF firstSize = report.pages[first].size;
+    printer->setPageSize(QPageSize(QSizeF(firstSize.width() / PxPerMm, firstSize.height() / PxPerMm), QPageSize::Millimeter));
+    printer->setPageOrientation(firstSize.width() > firstSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        if (error) *error = QStringLiteral("the printer cannot be opened");
+        return false;
+    }
+    for (int i = first; i <= last; ++i) {
+        if (i > first) printer->newPage();
+        const QRectF paper = printer->pageLayout().fullRectPixels(printer->resolution());
+        const QSizeF size = report.pages[i].size;
+        const double scale = qMin(paper.width() / size.width(), paper.height() / size.height());
+        painter.save();
+        painter.scale(scale, scale);
+        PaintPage(painter, report, i);
+        painter.restore();
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,84 @@
+#pragma once
+// What a window uses to print: load a template, hand over rows and a
+// variable callback, then print, preview or design.
+//
+//   report::ReportEngine engine;
+//   engine.loadTemplate(file, &error);
+//   engine.addDataSource(std::make_shared<MyRows>("frxDBDataset1", ...));
+//   engine.setVariableCallback([&](const QString& name, QVariant* v) { ... });
+//   engine.run(report::ReportMode::Preview, window, &error);
+//
+// Rendering runs on a worker thread; the calling window shows a progress
+// window with a cancel button and stays responsive. Variables are asked
+// for on the calling thread before the worker starts.
+#include "report/DisplayList.h"
+#include "report/ReportData.h"
+#include "report/ReportModel.h"
+
+#include <QPageLayout>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace report {
+
+enum class ReportMode { Print = 0, Preview = 1, Design = 2 };
+
+// Runs work on a worker thread. With a parent, a modal progress window
+// shows `title` and the count the work reports and can cancel it; without
+// one the caller waits. Returns what the work returned (false when cancelled).
+bool RunWithProgress(QWidget* parent, const QString& title,
+                     const std::function<bool(const std::atomic<bool>& cancel, std::atomic<int>& count)>& work);
+
+// The designer window registers itself here; design mode opens it on the
+// template file and the model.
+using DesignerFactory = std::function<bool(const QString& templateFile, Report* model, QWidget* parent)>;
+void SetReportDesignerFactory(DesignerFactory factory);
+
+class ReportEngine {
+public:
+    ReportEngine();
+    ~ReportEngine();
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    // Loads a ".fr3" file; parts the engine does not know are kept and
+    // named in one log line.
+    bool loadTemplate(const QString& fileName, QString* error);
+    void setTemplate(Report report, const QString& fileName = {});
+    const Report& reportTemplate() const { return m_report; }
+    Report& reportTemplate() { return m_report; }
+    const QString& templateFile() const { return m_templateFile; }
+
+    // The window's rows: "frxDBDataset1" (main), further named sets
+    // ("frxDBDataset2"), the user data set "frxUserDataSet1".
+    void addDataSource(std::shared_ptr<const ReportDataSource> source);
+    void clearDataSources();
+    void setVariableCallback(VariableCallback callback) { m_variables = std::move(callback); }
+
+    // Renders into prepared(); progress window under progressParent.
+    bool prepare(QWidget* progressParent, QString* error);
+    const PreparedReport& prepared() const { return m_prepared; }
+    const QStringList& messages() const { return m_prepared.messages; }
+
+    // Print: the system's printer dialog, then the printer. Preview: the
+    // preview window (shown, not modal; owned by parent). Design: the
+    // registered designer.
+    bool run(ReportMode mode, QWidget* parent, QString* error);
+
+private:
+    Report m_report;
+    QString m_templateFile;
+    QList<std::shared_ptr<const ReportDataSource>> m_sources;
+    VariableCallback m_variables;
+    PreparedReport m_prepared;
+};
+
+// Prints a prepared report on a printer set up by the caller (pages fitted
+// to the printer's paper). From and to are 1-based; 0 means all.
+bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage = 0, int toPage = 0);
+
+} // namespace report

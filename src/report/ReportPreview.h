@@ -1,0 +1,81 @@
+#pragma once
+// The preview window of a prepared report: zoom, page thumbnails, find,
+// go to page, print through the system's printer dialog, page setup, the
+// export menu, and saving and loading prepared reports.
+#include "report/DisplayList.h"
+#include "report/Exports.h"
+
+#include <QPageLayout>
+#include <QWidget>
+#include <memory>
+
+class QPrinter;
+class QTimer;
+
+namespace Ui {
+class ReportPreview;
+}
+
+namespace report {
+
+class PreviewPage;
+
+class ReportPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportPreview(QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    void setReport(PreparedReport report, const QString& title = {});
+    const PreparedReport& report() const { return m_report; }
+
+    int pageCount() const { return int(m_report.pages.size()); }
+    int currentPage() const { return m_page; } // 0-based
+    void setCurrentPage(int page);
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+    void zoomToPageWidth();
+    void zoomToWholePage();
+
+    // Finds text from the place after the last match, wrapping to the
+    // start; false when the report does not contain it.
+    bool findNext(const QString& text);
+    // The page and the rectangle (page pixels) of the last match.
+    int foundPage() const { return m_foundPage; }
+    QRectF foundRect() const;
+
+    bool saveTo(const QString& fileName, QString* error);
+    bool loadFrom(const QString& fileName, QString* error);
+    // Export with the progress window; the format from the file name.
+    bool exportTo(const QString& fileName, QString* error);
+    bool printTo(QPrinter* printer, QString* error);
+
+    QPrinter* printer();
+
+public Q_SLOTS:
+    void btnPrintClick();
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnPageSetupClick();
+    void exportMenuTriggered(int format);
+
+private:
+    void updatePageControls();
+    void fillThumbnails();
+    void showMessage(const QString& text, bool error);
+
+    std::unique_ptr<Ui::ReportPreview> ui;
+    PreviewPage* m_view = nullptr;
+    QTimer* m_thumbTimer = nullptr;
+    int m_thumbNext = 0;
+    PreparedReport m_report;
+    QString m_title;
+    int m_page = 0;
+    double m_zoom = 1.0;
+    QString m_findText;
+    int m_foundPage = -1;
+    int m_foundItem = -1;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+} // namespace report

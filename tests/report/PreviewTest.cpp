@@ -1,0 +1,258 @@
+// The preview window and the engine a window drives, on the offscreen
+// platform: controls found by name, dialogs closed by the test.
+#include "ReportTestData.h"
+
+#include "report/Fr3File.h"
+#include "report/ReportEngine.h"
+#include "report/ReportPreview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace reporttest;
+
+namespace {
+
+// Answers the next modal dialog: a file dialog gets the file name and is
+// accepted, any other dialog is rejected.
+void answerNextDialog(const QString& fileName = {}, int* seen = nullptr, int tries = 100)
+{
+    QTimer::singleShot(50, [fileName, seen, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (tries > 0) answerNextDialog(fileName, seen, tries - 1); // not open yet
+            return;
+        }
+        if (seen) ++*seen;
+        if (auto* fd = qobject_cast<QFileDialog*>(w); fd && !fileName.isEmpty()) {
+            fd->setDirectory(QFileInfo(fileName).path());
+            if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(QFileInfo(fileName).fileName());
+            else fd->selectFile(fileName);
+            static_cast<QDialog*>(fd)->accept();
+        } else if (auto* d = qobject_cast<QDialog*>(w)) {
+            d->reject();
+        } else {
+            w->close();
+        }
+    });
+}
+
+PreparedReport listReport(int rows)
+{
+    auto data = Athletes(rows);
+    PreparedReport out;
+    QString err;
+    EXPECT_TRUE(RenderTemplate(QStringLiteral("list"), *data, &out, &err)) << err.toStdString();
+    return out;
+}
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+} // namespace
+
+TEST(ReportPreviewWindow, NavigatesZoomsAndFinds)
+{
+    ReportPreview preview;
+    preview.resize(1000, 700);
+    preview.setReport(listReport(120), QStringLiteral("名单"));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_EQ(preview.pageCount(), 3);
+    auto* thumbs = child<QListWidget>(&preview, "lstThumbnails");
+    EXPECT_EQ(thumbs->count(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs->item(2)->icon().isNull(); }, 5000));
+    EXPECT_EQ(child<QLabel>(&preview, "lblPageCount")->text(), QStringLiteral("/ 3"));
+
+    QTest::mouseClick(child<QToolButton>(&preview, "btnNext"), Qt::LeftButton);
+    EXPECT_EQ(preview.currentPage(), 1);
+    QTest::mouseClick(child<QToolButton>(&preview, "btnLast"), Qt::LeftButton);
+    EXPECT_EQ(preview.currentPage(), 2);
+    EXPECT_FALSE(child<QToolButton>(&preview, "btnNext")->isEnabled());
+    auto* page = child<QSpinBox>(&preview, "edtPage");
+    page->setValue(1);
+    EXPECT_EQ(preview.currentPage(), 0);
+    thumbs->setCurrentRow(1);
+    EXPECT_EQ(preview.currentPage(), 1);
+
+    auto* view = child<QWidget>(&preview, "PreviewPage");
+    const int width100 = view->width();
+    QTest::mouseClick(child<QToolButton>(&preview, "btnZoomIn"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(preview.zoom(), 1.25);
+    EXPECT_NEAR(view->width(), width100 * 1.25, 2);
+    child<QComboBox>(&preview, "cboZoom")->setCurrentText(QStringLiteral("50%"));
+    emit child<QComboBox>(&preview, "cboZoom")->textActivated(QStringLiteral("50%"));
+    EXPECT_DOUBLE_EQ(preview.zoom(), 0.5);
+    preview.zoomToWholePage();
+    EXPECT_LT(view->height(), child<QWidget>(&preview, "ScrollPage")->height());
+
+    // Find: row 100 is on the last page; typing and Enter goes there.
+    auto* find = child<QLineEdit>(&preview, "edtFind");
+    find->setText(QStringLiteral("赵芳")); // keyClicks types ASCII only
+    QTest::keyClick(find, Qt::Key_Return);
+    ASSERT_GE(preview.foundPage(), 0);
+    EXPECT_EQ(preview.currentPage(), preview.foundPage());
+    const int firstHit = preview.foundPage();
+    EXPECT_TRUE(preview.findNext(QStringLiteral("赵芳")));
+    EXPECT_TRUE(preview.foundPage() >= firstHit || preview.foundPage() == 0);
+    EXPECT_FALSE(preview.findNext(QStringLiteral("不存在的文字")));
+    EXPECT_EQ(preview.foundPage(), -1);
+    EXPECT_TRUE(child<QLabel>(&preview, "lblStatus")->text().contains(QStringLiteral("不存在的文字")));
+}
+
+TEST(ReportPreviewWindow, SavesLoadsExportsThroughItsDialogs)
+{
+    QTemporaryDir dir;
+    ReportPreview preview;
+    preview.setReport(listReport(50), QStringLiteral("名单"));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+
+    const QString saved = dir.filePath(QStringLiteral("prepared.drp"));
+    answerNextDialog(saved);
+    QTest::mouseClick(child<QToolButton>(&preview, "btnSave"), Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(saved));
+
+    ReportPreview other;
+    other.show();
+    answerNextDialog(saved);
+    QTest::mouseClick(child<QToolButton>(&other, "btnOpen"), Qt::LeftButton);
+    EXPECT_EQ(other.pageCount(), 2);
+    EXPECT_EQ(other.report().dump(), preview.report().dump());
+
+    // The export menu: PDF through the dialog, read back by pdftotext.
+    const QString pdf = dir.filePath(QStringLiteral("名单.pdf"));
+    auto* menu = child<QToolButton>(&preview, "btnExport")->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 9);
+    QAction* pdfAction = menu->findChild<QAction*>(QStringLiteral("MenuItemExport%1").arg(int(ExportFormat::Pdf)));
+    ASSERT_TRUE(pdfAction);
+    answerNextDialog(pdf);
+    pdfAction->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("北京队运动员名单")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第2页 共2页")));
+
+    // Page setup and print dialogs open and are closed by the operator.
+    int seen = 0;
+    answerNextDialog({}, &seen);
+    QTest::mouseClick(child<QToolButton>(&preview, "btnPageSetup"), Qt::LeftButton);
+    answerNextDialog({}, &seen);
+    QTest::mouseClick(child<QToolButton>(&preview, "btnPrint"), Qt::LeftButton);
+    EXPECT_EQ(seen, 2);
+
+    // Printing onto a PDF printer: every page, fitted to the paper.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    QString err;
+    ASSERT_TRUE(preview.printTo(&printer, &err)) << err.toStdString();
+    QProcess p2;
+    p2.start(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
+    ASSERT_TRUE(p2.waitForFinished(30000));
+    const QString printedText = QString::fromUtf8(p2.readAllStandardOutput());
+    EXPECT_EQ(printedText.count(QLatin1Char('\f')), 2);
+    EXPECT_TRUE(printedText.contains(QStringLiteral("合计：50人")));
+}
+
+TEST(ReportEngineApi, WindowHandsRowsAndVariables)
+{
+    ReportEngine engine;
+    QString err;
+    ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("score")), &err)) << err.toStdString();
+    engine.addDataSource(std::shared_ptr<const ReportDataSource>(Athletes(30).release()));
+    QStringList asked;
+    engine.setVariableCallback([&](const QString& name, QVariant* v) {
+        asked << name;
+        if (name.compare(QLatin1String("xm"), Qt::CaseInsensitive) == 0) {
+            *v = QStringLiteral("南拳");
+            return true;
+        }
+        if (name.compare(QLatin1String("dbd"), Qt::CaseInsensitive) == 0) {
+            *v = QStringLiteral("上海队");
+            return true;
+        }
+        return false;
+    });
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(engine.prepare(&window, &err)) << err.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("XM")));
+    const QString first = PageLines(engine.prepared(), 0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(first.contains(QStringLiteral("南拳成绩单")));
+    EXPECT_TRUE(first.contains(QStringLiteral("代表队：上海队")));
+
+    // Preview: a window of its own, owned by the calling window.
+    ASSERT_TRUE(engine.run(ReportMode::Preview, &window, &err)) << err.toStdString();
+    auto* preview = window.findChild<ReportPreview*>();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->pageCount(), engine.prepared().pages.size());
+    preview->close();
+
+    // Print: the system's printer dialog; cancelled here.
+    answerNextDialog();
+    EXPECT_FALSE(engine.run(ReportMode::Print, &window, &err));
+
+    // Design: whatever designer registered itself, on the same model.
+    SetReportDesignerFactory(nullptr);
+    EXPECT_FALSE(engine.run(ReportMode::Design, &window, &err));
+    EXPECT_FALSE(err.isEmpty());
+    QString openedFile;
+    SetReportDesignerFactory([&](const QString& file, Report* model, QWidget*) {
+        openedFile = file;
+        return model && !model->pages.empty();
+    });
+    EXPECT_TRUE(engine.run(ReportMode::Design, &window, &err));
+    EXPECT_EQ(openedFile, TemplatePath(QStringLiteral("score")));
+    SetReportDesignerFactory(nullptr);
+}
+
+TEST(ReportEngineApi, ProgressWindowCancelsALongRender)
+{
+    ReportEngine engine;
+    QString err;
+    ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err));
+    engine.addDataSource(std::shared_ptr<const ReportDataSource>(Athletes(20000).release()));
+    QWidget window;
+    window.show();
+    // Press the progress window's cancel button as soon as it shows.
+    std::function<void()> press = [&] {
+        auto* dlg = window.findChild<QProgressDialog*>(QStringLiteral("ReportProgress"));
+        if (!dlg || !dlg->isVisible()) {
+            QTimer::singleShot(10, press);
+            return;
+        }
+        // the operator presses the cancel button
+        if (auto* b = dlg->findChild<QPushButton*>()) b->click();
+    };
+    QTimer::singleShot(0, press);
+    EXPECT_FALSE(engine.prepare(&window, &err));
+    EXPECT_EQ(err, QStringLiteral("cancelled"));
+    EXPECT_TRUE(engine.prepared().pages.isEmpty());
+}
