@@ -3,7 +3,8 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
+#include <QFile>
+#include <filesystem>
 #include <QStringDecoder>
 #include <mariadb/mysql.h>
 
@@ -35,7 +36,7 @@ public:
         } else {
             m_ok = m_out.write(m_buf) == m_buf.size();
         }
-        m_buf.clear();
+        m_buf.resize(0); // keeps the capacity: clear() would give it back
         return m_ok;
     }
     bool ok() const { return m_ok; }
@@ -56,22 +57,36 @@ QByteArray quoteName(const QByteArray& name)
     return '`' + n + '`';
 }
 
+struct HexTable {
+    char pairs[512];
+    HexTable()
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            pairs[2 * b] = digits[b >> 4];
+            pairs[2 * b + 1] = digits[b & 15];
+        }
+    }
+};
+
 void appendHex(QByteArray& out, const char* data, unsigned long size)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    static const HexTable hex;
     if (size == 0) {
         out.append("''");
         return;
     }
     const qsizetype at = out.size();
-    out.resize(at + 2 + qsizetype(size) * 2);
+    const qsizetype need = at + 2 + qsizetype(size) * 2;
+    if (out.capacity() < need) out.reserve(need * 2); // grow geometrically, not per blob
+    out.resize(need);
     char* p = out.data() + at;
     *p++ = '0';
     *p++ = 'x';
     for (unsigned long i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
-        *p++ = digits[b >> 4];
-        *p++ = digits[b & 15];
+        memcpy(p, hex.pairs + 2 * b, 2);
+        p += 2;
     }
 }
 
@@ -117,13 +132,29 @@ bool Dump::fail(const QString& e)
 
 bool Dump::Backup(const QString& fileName)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return fail(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    if (!Backup(f)) {
-        f.cancelWriting();
+    // Written beside the target and renamed over it only when complete, so a
+    // failed backup never destroys the previous one. (QSaveFile would also
+    // force the whole file to disk, which doubles the time of a backup.)
+    const QString part = fileName + QStringLiteral(".part");
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    const bool ok = Backup(f);
+    f.close();
+    if (ok && f.error() != QFileDevice::NoError) {
+        QFile::remove(part);
+        return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    }
+    if (!ok) {
+        QFile::remove(part);
         return false;
     }
-    if (!f.commit()) return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(fileName.toStdU16String()), ec);
+    if (ec) {
+        QFile::remove(part);
+        return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(ec.message().c_str())));
+    }
     return true;
 }
 
