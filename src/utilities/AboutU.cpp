@@ -3,6 +3,7 @@
 
 #include "common/Pictures.h"
 #include "i18n/Language.h"
+#include "utilities/WindowLanguage.h"
 
 #include <QMouseEvent>
 
@@ -16,9 +17,11 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    // The main window's caption as the current language gives it.
-    m_ui->lbTitle->setText(GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("Caption"), m_ui->lbTitle->text()));
-    m_ui->lbVer->setText(VersionText());
+    // The title and the version are not design texts: they are set after
+    // every translation of the window.
+    m_designTitle = m_ui->lbTitle->text();
+    connect(AttachWindowLanguage(this), &TMultilanguage::OnLanguageChange, this, &TFrmAbout::ShowTitleAndVersion);
+    ShowTitleAndVersion();
     for (QLabel* link : {m_ui->lbWeb, m_ui->lbEmail}) {
         // These labels act as links, so they are not caption-editable.
         link->setProperty("noCaptionEdit", true);
@@ -35,6 +38,14 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 TFrmAbout::~TFrmAbout() = default;
 
 QString TFrmAbout::VersionText() { return QStringLiteral(DORVEX_VERSION); }
+
+void TFrmAbout::ShowTitleAndVersion()
+{
+    // The main window's caption as the current language gives it.
+    const QString title = GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("Caption"));
+    m_ui->lbTitle->setText(title.trimmed().isEmpty() ? m_designTitle : title);
+    m_ui->lbVer->setText(VersionText());
+}
 
 bool TFrmAbout::eventFilter(QObject* o, QEvent* e)
 {

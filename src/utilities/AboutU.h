@@ -22,5 +22,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void ShowTitleAndVersion();
     std::unique_ptr<Ui::FrmAbout> m_ui;
+    QString m_designTitle;
 };

@@ -3,6 +3,7 @@
 
 #include "common/BusinessClock.h"
 #include "common/PublicU.h"
+#include "utilities/WindowLanguage.h"
 
 #include <QLocale>
 
@@ -14,6 +15,7 @@ TFrmAdjustDateTime::TFrmAdjustDateTime(QWidget* parent)
     setObjectName(QStringLiteral("FrmAdjustDateTime"));
     setWindowTitle(QStringLiteral("调整业务日期"));
     m_ui->dtpDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    AttachWindowLanguage(this);
 }
 
 TFrmAdjustDateTime::~TFrmAdjustDateTime() = default;

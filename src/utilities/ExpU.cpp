@@ -5,6 +5,7 @@
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
 #include "mydll/Postfix.h"
+#include "utilities/WindowLanguage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +27,7 @@ TfrmExp::TfrmExp(QWidget* parent)
     connect(m_ui->btnEqual, &QPushButton::clicked, this, &TfrmExp::btnEqualClick);
     connect(m_ui->edtExp, &QLineEdit::returnPressed, this, &TfrmExp::btnEqualClick);
     connect(m_ui->Button1, &QPushButton::clicked, this, &QWidget::close);
+    AttachWindowLanguage(this);
 }
 
 TfrmExp::~TfrmExp() = default;

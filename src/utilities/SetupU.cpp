@@ -5,6 +5,7 @@
 #include "i18n/Language.h"
 #include "common/Settings.h"
 #include "forms/Help.h"
+#include "utilities/WindowLanguage.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,6 +20,7 @@ TFrmSetup::TFrmSetup(QWidget* parent)
     connect(m_ui->OKBtn, &QPushButton::clicked, this, &TFrmSetup::accept);
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &TFrmSetup::reject);
     connect(m_ui->HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContextNumber); });
+    AttachWindowLanguage(this);
 }
 
 TFrmSetup::~TFrmSetup() = default;

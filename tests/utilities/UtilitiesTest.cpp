@@ -5,6 +5,8 @@
 #include "common/ProgramFolder.h"
 #include "common/Settings.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
+#include "support/TestDatabase.h"
 #include "utilities/AboutU.h"
 #include "utilities/AdjustDateTimeU.h"
 #include "utilities/ExpU.h"
@@ -72,6 +74,21 @@ private:
     QTemporaryDir m_dir;
     QString m_old;
 };
+
+// Puts the shipped language files into the temporary program folder and
+// makes `language` the current one.
+bool installLanguages(const TempProgramFolder& folder, const QString& language)
+{
+    QDir().mkpath(folder.path() + QStringLiteral("Lang"));
+    for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+        const QString name = QLatin1String(lang) + QStringLiteral(".ini");
+        const QString target = folder.path() + QStringLiteral("Lang/") + name;
+        if (!QFileInfo::exists(target)
+            && !QFile::copy(TestServer::sourceDir() + QStringLiteral("/dist/Lang/") + name, target))
+            return false;
+    }
+    return SetCurrentLanguage(language);
+}
 
 template <typename T>
 T* child(QWidget* w, const char* name)
@@ -401,7 +418,9 @@ TEST(About, TitleFollowsTheLanguageFile)
 // saved as pictures there (run under xvfb with a CJK font to look at them).
 TEST(Look, NothingIsClippedAtTheOpeningSize)
 {
+  for (const QString& language : {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")}) {
     TempProgramFolder folder;
+    ASSERT_TRUE(installLanguages(folder, language));
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(std::make_unique<TfrmExp>());
     windows.push_back(std::make_unique<TFrmAdjustDateTime>());
@@ -416,7 +435,8 @@ TEST(Look, NothingIsClippedAtTheOpeningSize)
         for (QWidget* c : children) {
             if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_")))
                 continue;
-            const std::string name = w->objectName().toStdString() + "." + c->objectName().toStdString();
+            const std::string name =
+                language.toStdString() + ":" + w->objectName().toStdString() + "." + c->objectName().toStdString();
             if (auto* button = qobject_cast<QPushButton*>(c)) {
                 // A push button's size hint has a minimum width; its caption needs less.
                 const QString text = QString(button->text()).remove(QLatin1Char('&'));
@@ -430,9 +450,51 @@ TEST(Look, NothingIsClippedAtTheOpeningSize)
             EXPECT_TRUE(inside.contains(r)) << name;
         }
         if (!shots.isEmpty())
-            w->grab().save(shots + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
+            w->grab().save(shots + QLatin1Char('/') + w->objectName() + QLatin1Char('-') + language + QStringLiteral(".png"));
         w->hide();
     }
+  }
+}
+
+// ---- languages ----------------------------------------------------------------
+
+TEST(Languages, ShippedFilesCarryEveryKeyOfTheWindows)
+{
+    TfrmExp exp;
+    TFrmAdjustDateTime date;
+    TFrmSetup setup;
+    TFrmAbout about;
+    for (QWidget* w : std::initializer_list<QWidget*>{&exp, &date, &setup, &about}) {
+        TMultilanguage* ml = TMultilanguage::Of(w);
+        ASSERT_NE(ml, nullptr) << w->objectName().toStdString();
+        for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"})
+            EXPECT_EQ(ml->MissingKeys(TestServer::sourceDir() + QStringLiteral("/dist/Lang/") + QLatin1String(lang)
+                                      + QStringLiteral(".ini")),
+                      QStringList())
+                << w->objectName().toStdString() << " " << lang;
+    }
+}
+
+TEST(Languages, WindowsOpenInTheChosenLanguage)
+{
+    TempProgramFolder folder;
+    ASSERT_TRUE(installLanguages(folder, QStringLiteral("ENGLISH")));
+    TFrmSetup setup;
+    EXPECT_EQ(setup.windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(child<QCheckBox>(&setup, "CheckBoxReprint")->text(), QStringLiteral("Ask me before printing a document again."));
+    EXPECT_EQ(child<QLabel>(&setup, "lbedtCropName_EditLabel")->text(), QStringLiteral("Organisation:"));
+    TfrmExp exp;
+    EXPECT_EQ(exp.windowTitle(), QStringLiteral("Expression Calculator"));
+    TFrmAbout about;
+    // The About box's title is the main window's caption of the language,
+    // and its version is the build's whatever the language file says.
+    EXPECT_EQ(child<QLabel>(&about, "lbTitle")->text(),
+              GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("Caption"), QString()));
+    EXPECT_EQ(child<QLabel>(&about, "lbVer")->text(), TFrmAbout::VersionText());
+
+    ASSERT_TRUE(installLanguages(folder, QStringLiteral("CHINESE_SIMPLIFIED")));
+    TFrmSetup chinese;
+    EXPECT_EQ(chinese.windowTitle(), QStringLiteral("系统设置"));
 }
 
 } // namespace
