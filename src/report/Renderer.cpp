@@ -125,6 +125,7 @@ public:
     bool render(QString* error);
     bool usesTotalPages() const;
     void setTotalPages(int n) { m_totalPages = n; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
     int pageCount() const { return int(m_out->pages.size()); }
 
     // EvalContext
@@ -154,7 +155,7 @@ private:
     double viewHeight(const Band& band, const View& v);
     void closeAggregates(const Band* host);
     void accumulate(const Band* dataBand);
-    void printBlock(const Block& b);
+    void printBlock(const Block& b, const ReportDataSource* master = nullptr, int masterRow = -1);
     void checkCancel() const
     {
         if (m_opt.cancel && m_opt.cancel->load(std::memory_order_relaxed)) throw Cancelled{};
@@ -180,6 +181,7 @@ private:
     PreparedReport* m_out;
     QDateTime m_now;
     int m_totalPages = 0;
+    bool m_quiet = false; // a counting pass: faults are reported by the pass that prints
 
     const Page* m_page = nullptr;
     PreparedPage* m_current = nullptr;
@@ -314,7 +316,7 @@ void Run::message(const QString& text)
     if (m_messages.contains(text)) return;
     m_messages.insert(text);
     m_out->messages.append(text);
-    WriteLog(QStringLiteral("report: ") + text);
+    if (!m_quiet) WriteLog(QStringLiteral("report: ") + text);
 }
 
 bool Run::field(const QString& dataSet, const QString& fieldName, Value* out, QString* error)
@@ -883,11 +885,13 @@ void Run::accumulate(const Band* dataBand)
     }
 }
 
-void Run::printBlock(const Block& b)
+void Run::printBlock(const Block& b, const ReportDataSource* master, int masterRow)
 {
     const Band& data = *b.data;
     const ReportDataSource* src = nullptr;
     int rows = data.rowCount;
+    QList<int> subset; // the detail rows of the master's row, when the source says which
+    bool useSubset = false;
     if (!data.dataSetName.isEmpty()) {
         src = source(data.dataSetName);
         if (!src) {
@@ -895,6 +899,10 @@ void Run::printBlock(const Block& b)
             return;
         }
         rows = src->rowCount();
+        if (master && src->detailRows(*master, masterRow, &subset)) {
+            useSubset = true;
+            rows = int(subset.size());
+        }
     }
     if (rows <= 0) return;
 
@@ -916,7 +924,7 @@ void Run::printBlock(const Block& b)
         return v;
     };
     auto setRow = [&](int r) {
-        if (src) m_row.insert(src, r);
+        if (src) m_row.insert(src, useSubset ? subset.value(r) : r);
         m_line = r + 1;
     };
 
@@ -958,9 +966,8 @@ void Run::printBlock(const Block& b)
         }
         emitBand(&data);
         accumulate(&data);
-        for (const auto& d : b.details) printBlock(d);
-        if (src) m_row.insert(src, r);
-        m_line = r + 1;
+        for (const auto& d : b.details) printBlock(d, src, src ? m_row.value(src) : r);
+        setRow(r);
     }
     setRow(rows - 1);
     if (!b.groupHeaders.empty()) closeGroups(0);
@@ -1050,11 +1057,13 @@ bool RenderReport(const Report& report, const RenderOptions& options, PreparedRe
     int totalPages = 0;
     {
         Run first(report, options, &result);
+        const bool twoPasses = first.usesTotalPages();
+        first.setQuiet(twoPasses);
         if (!first.render(&err)) {
             if (error) *error = err;
             return false;
         }
-        if (!first.usesTotalPages()) {
+        if (!twoPasses) {
             *out = std::move(result);
             return true;
         }

@@ -20,6 +20,16 @@ public:
     // Text, number, date, date-time, bytes (pictures) or null.
     virtual QVariant value(int row, int field) const = 0;
 
+    // For a detail band: the rows that belong to the master's current row.
+    // False (the default) means every row, for each master row.
+    virtual bool detailRows(const ReportDataSource& master, int masterRow, QList<int>* rows) const
+    {
+        Q_UNUSED(master);
+        Q_UNUSED(masterRow);
+        Q_UNUSED(rows);
+        return false;
+    }
+
     // Field index by name without regard to case, -1 when absent.
     int fieldIndex(const QString& field) const;
 };

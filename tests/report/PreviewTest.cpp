@@ -2,6 +2,8 @@
 // platform: controls found by name, dialogs closed by the test.
 #include "ReportTestData.h"
 
+#include "common/ProgramFolder.h"
+#include "common/PublicU.h"
 #include "report/Fr3File.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPreview.h"
@@ -231,6 +233,37 @@ TEST(ReportEngineApi, WindowHandsRowsAndVariables)
     EXPECT_TRUE(engine.run(ReportMode::Design, &window, &err));
     EXPECT_EQ(openedFile, TemplatePath(QStringLiteral("score")));
     SetReportDesignerFactory(nullptr);
+}
+
+TEST(ReportEngineApi, UnknownPartsAreKeptAndLoggedOnce)
+{
+    QTemporaryDir dir;
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(dir.path());
+    const QString file = dir.filePath(QStringLiteral("t.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<TfrxReport Version="6"><TfrxReportPage Name="P"><TfrxMasterData Name="M" Height="20" RowCount="1" Sparkle="1">
+          <TfrxBarCodeView Name="B" Left="0" Top="0" Width="10" Height="10"/>
+          <TfrxMemoView Name="T" Left="0" Top="0" Width="100" Height="20" Glow="3" Text="ok"/></TfrxMasterData></TfrxReportPage></TfrxReport>)");
+    }
+    ReportEngine engine;
+    QString err;
+    ASSERT_TRUE(engine.loadTemplate(file, &err)) << err.toStdString();
+    QFile log(LogFileName(QDate::currentDate()));
+    SetProgramFolder(oldFolder);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("report: ")), 1) << text.toStdString();
+    for (const char* name : {"TfrxBarCodeView", "TfrxMasterData.Sparkle", "TfrxMemoView.Glow", "TfrxReport.Version"})
+        EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+    // kept when saved again, ignored when printing
+    const QByteArray again = WriteFr3(engine.reportTemplate());
+    EXPECT_TRUE(again.contains("Sparkle=\"1\""));
+    EXPECT_TRUE(again.contains("<TfrxBarCodeView"));
+    ASSERT_TRUE(engine.prepare(nullptr, &err)) << err.toStdString();
+    EXPECT_EQ(PageLines(engine.prepared(), 0), QStringList{QStringLiteral("ok")});
 }
 
 TEST(ReportEngineApi, ProgressWindowCancelsALongRender)

@@ -308,3 +308,52 @@ TEST(ReportRender, PreparedReportSavesAndLoads)
     EXPECT_FALSE(back.load(junk.fileName(), &err));
     EXPECT_EQ(back.pages.size(), out.pages.size()); // unchanged after a failed load
 }
+
+namespace {
+
+// Entries of a delegation: the detail rows whose DBDID is the master row's.
+class EntriesOfDelegation : public TableDataSource {
+public:
+    using TableDataSource::TableDataSource;
+    bool detailRows(const ReportDataSource& master, int masterRow, QList<int>* rows) const override
+    {
+        const QVariant key = master.value(masterRow, master.fieldIndex(QStringLiteral("DBDID")));
+        for (int r = 0; r < rowCount(); ++r)
+            if (value(r, 0) == key) rows->append(r);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ReportRender, DetailBandsFollowTheirMasterRow)
+{
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxMasterData Name="M" Top="10" Height="20" DataSetName="frxDBDataset1">
+        <TfrxMemoView Name="D" Left="0" Top="0" Width="300" Height="20" Text="[frxDBDataset1.&quot;DBDName&quot;]"/>
+      </TfrxMasterData>
+      <TfrxDetailData Name="E" Top="40" Height="20" DataSetName="frxDBDataset2">
+        <TfrxMemoView Name="N" Left="20" Top="0" Width="300" Height="20" Text="[Line#]. [frxDBDataset2.&quot;XM&quot;]"/>
+      </TfrxDetailData>
+      <TfrxFooter Name="F" Top="70" Height="20">
+        <TfrxMemoView Name="S" Left="20" Top="0" Width="300" Height="20" Text="[COUNT(E)] 人"/>
+      </TfrxFooter>
+    </TfrxReportPage></TfrxReport>)", &r, &err)) << err.toStdString();
+    TableDataSource teams(QStringLiteral("frxDBDataset1"), {QStringLiteral("DBDID"), QStringLiteral("DBDName")});
+    teams.addRow({1, QStringLiteral("北京队")});
+    teams.addRow({2, QStringLiteral("上海队")});
+    teams.addRow({3, QStringLiteral("广东队")});
+    EntriesOfDelegation entries(QStringLiteral("frxDBDataset2"), {QStringLiteral("DBDID"), QStringLiteral("XM")});
+    entries.addRow({2, QStringLiteral("李芳")});
+    entries.addRow({1, QStringLiteral("王伟")});
+    entries.addRow({2, QStringLiteral("张娜")});
+    RenderOptions opt;
+    opt.sources = {&teams, &entries};
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    EXPECT_EQ(PageLines(out, 0),
+              QStringList({QStringLiteral("北京队"), QStringLiteral("1. 王伟"), QStringLiteral("1 人"), QStringLiteral("上海队"),
+                           QStringLiteral("1. 李芳"), QStringLiteral("2. 张娜"), QStringLiteral("2 人"), QStringLiteral("广东队")}));
+}
