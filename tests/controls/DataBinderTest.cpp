@@ -3,6 +3,7 @@
 #include "data/DataTestSupport.h"
 #include "forms/controls/DBDateTime.h"
 #include "forms/controls/DataBinder.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -215,6 +216,23 @@ TEST_F(DataBinder, NewRecordStartsEmptyWithTodaysDate)
     ASSERT_EQ(r.size(), 6);
     EXPECT_EQ(r[0], "New");
     EXPECT_EQ(r[5], QDate::currentDate().toString(Qt::ISODate).toLatin1());
+}
+
+TEST_F(DataBinder, TypingIntoAnEmptyListIsRefusedAndUndone)
+{
+    DataSet empty(conn.get());
+    ASSERT_TRUE(empty.Open(QStringLiteral("select * from t_bind where 1=0")));
+    EntryForm f;
+    TDataBinder binder(&empty);
+    binder.BindChildren(&f.window);
+    ASSERT_TRUE(f.showActive());
+    MessageBoxCatcher catcher;
+    f.name->setFocus();
+    QTest::keyClick(f.name, Qt::Key_A);
+    EXPECT_EQ(catcher.count, 1);
+    EXPECT_EQ(f.name->text(), QString()); // what cannot be stored is not left on screen
+    EXPECT_FALSE(binder.Modified());
+    EXPECT_EQ(empty.state(), DataSet::State::Browse);
 }
 
 TEST_F(DataBinder, UnknownFieldIsReportedAndControlsOutliveTheDataSet)

@@ -4,6 +4,7 @@
 #include "data/DataTestSupport.h"
 #include "forms/controls/DBDateTime.h"
 #include "forms/controls/DBGridH.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -266,6 +267,28 @@ TEST_F(DataControls, OperatorChangeEditsTheRecordAndIsPostedOrWrittenOnLeaving)
     ASSERT_TRUE(ds->ApplyUpdates()) << ds->GetErrorText().toStdString();
     EXPECT_EQ(db->column("select YDYBirthDay from kf_yun_dong_yuan where YDYID in ('000002','000006') order by YDYID"),
               (QList<QByteArray>{"2000-01-03", "2000-01-03"}));
+}
+
+TEST_F(DataControls, ChangeThatCannotBeStoredIsRefusedAtOnce)
+{
+    DataSet empty(conn.get());
+    ASSERT_TRUE(empty.Open(QStringLiteral("select YDYID, YDYBirthDay from kf_yun_dong_yuan where 1=0")));
+    TDBDateTime picker;
+    picker.SetDataSource(&empty);
+    picker.SetDataField(QStringLiteral("YDYBirthDay"));
+    picker.show();
+    const QDate shown = picker.date();
+    QSignalSpy change(&picker, &TDBDateTime::Change);
+    MessageBoxCatcher catcher;
+    picker.setFocus();
+    picker.setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(&picker, Qt::Key_Up); // no record to edit
+    EXPECT_EQ(catcher.count, 1);
+    EXPECT_FALSE(catcher.text.isEmpty());
+    EXPECT_EQ(picker.date(), shown);
+    EXPECT_FALSE(picker.Modified());
+    EXPECT_EQ(change.count(), 0);
+    EXPECT_EQ(empty.state(), DataSet::State::Browse);
 }
 
 TEST_F(DataControls, RemovedDataSetClearsTheLink)

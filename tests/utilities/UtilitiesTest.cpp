@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/TestDatabase.h"
 #include "utilities/AboutU.h"
 #include "utilities/AdjustDateTimeU.h"
@@ -31,33 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Closes the next message box that opens and remembers what it said.
-class MessageBoxCatcher : public QObject {
-public:
-    MessageBoxCatcher()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            ++count;
-            box->done(QMessageBox::Ok);
-        });
-        m_timer.start();
-    }
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int count = 0;
-
-private:
-    QTimer m_timer;
-};
 
 // Points the program at a temporary folder for one test.
 class TempProgramFolder {

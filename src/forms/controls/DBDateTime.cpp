@@ -111,8 +111,16 @@ void TDBDateTime::OperatorChange()
             // Entering edit state must not show the record again over the
             // value the operator has just chosen.
             m_showing = true;
-            ds->Edit();
+            const bool editing = ds->Edit();
             m_showing = false;
+            if (!editing) {
+                // The record cannot be changed: say so and show it as it is,
+                // rather than keep a value that would never be stored.
+                const QString error = ds->GetErrorText();
+                DataChange();
+                QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+                return;
+            }
         }
         m_modified = true;
     }
@@ -123,8 +131,8 @@ bool TDBDateTime::UpdateRecord(QString* error)
 {
     DataSet* ds = m_ds.data();
     const int field = FieldIndex();
-    if (!m_modified || !ds || field < 0)
-        return true;
+    if (!m_modified || !ds || field < 0 || !ds->Active())
+        return true; // nothing to write, or nothing left to write into
     m_showing = true; // the field change comes back to us; the picker already shows it
     const bool ok = ds->SetValue(field, PickerValue(field));
     m_showing = false;

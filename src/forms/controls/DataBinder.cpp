@@ -237,8 +237,14 @@ void TDataBinder::OperatorChange(QWidget* widget)
         m_showing = true;
         const bool ok = ds->Edit();
         m_showing = false;
-        if (!ok)
+        if (!ok) {
+            // The record cannot be changed: say so and show it as it is,
+            // rather than keep text that would never be stored.
+            const QString error = ds->GetErrorText();
+            Show(widget, m_bindings.value(widget));
+            QMessageBox::critical(widget, GetMessageText(QStringLiteral("MTError")), error);
             return;
+        }
     }
     m_modified.insert(widget);
     Q_EMIT Change(widget);
@@ -275,8 +281,8 @@ QVariant TDataBinder::ValueOf(QWidget* widget, const Binding& b, int field) cons
 bool TDataBinder::Write(QWidget* widget, QString* error)
 {
     DataSet* ds = m_ds.data();
-    if (!ds || !m_modified.contains(widget))
-        return true;
+    if (!ds || !ds->Active() || !m_modified.contains(widget))
+        return true; // nothing to write, or nothing left to write into
     const Binding& b = m_bindings[widget];
     const int field = ds->FieldIndex(b.field);
     if (field < 0) {
