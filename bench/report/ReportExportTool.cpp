@@ -3,7 +3,9 @@
 //
 //   report_export <template.fr3> <output.pdf|png|xlsx|...> [rows]
 #include "SampleRows.h"
+#include "common/IniFile.h"
 #include "common/Messages.h"
+#include "common/ProgramFolder.h"
 #include "report/Exports.h"
 #include "report/Fr3File.h"
 #include "report/Renderer.h"
@@ -21,15 +23,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: report_export <template.fr3> <output> [rows]\n");
         return 2;
     }
-    // The money words of the Chinese language files.
-    SetMessageTextProvider([](const QString& key) {
-        static const QHash<QString, QString> t = {
-            {QStringLiteral("rmbdx"), QStringLiteral("元拾佰仟万拾佰仟亿拾佰仟")}, {QStringLiteral("szdx"), QStringLiteral("壹贰叁肆伍陆柒捌玖")},
-            {QStringLiteral("yuan"), QStringLiteral("元")}, {QStringLiteral("wy"), QStringLiteral("万元")}, {QStringLiteral("wan"), QStringLiteral("万")},
-            {QStringLiteral("lin"), QStringLiteral("零")}, {QStringLiteral("linlin"), QStringLiteral("零零")}, {QStringLiteral("jiao"), QStringLiteral("角")},
-            {QStringLiteral("feng"), QStringLiteral("分")}, {QStringLiteral("zheng"), QStringLiteral("整")}, {QStringLiteral("fu"), QStringLiteral("负")}};
-        return t.value(key);
-    });
+    // The money words from the Chinese language file beside the program.
+    const IniFile lang(ProgramFolder() + QStringLiteral("Lang/CHINESE_SIMPLIFIED.ini"));
+    SetMessageTextProvider([&lang](const QString& key) { return lang.ReadString(QStringLiteral("strings"), key); });
     Report tpl;
     QString err;
     if (!LoadFr3File(QString::fromLocal8Bit(argv[1]), &tpl, &err)) {

@@ -1,10 +1,12 @@
 // The system's ten script functions and the expression language around them.
 #include "ReportTestData.h"
 
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/PublicU.h"
 #include "report/Expression.h"
 #include "report/ScriptFunctions.h"
+#include "support/TestDatabase.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -103,6 +105,18 @@ TEST_F(ChineseMoneyTexts, ChineseCapitalAmounts)
         {2.999, "叁元整"},
     };
     for (const auto& c : cases) EXPECT_EQ(MoneyToCNCapital(c.amount), QString::fromUtf8(c.text)) << c.amount;
+}
+
+// The texts the Chinese language file installs word amounts the same way.
+TEST(ReportFunctions, InstalledChineseTextsWordAmounts)
+{
+    const IniFile lang(TestServer::sourceDir() + QStringLiteral("/dist/Lang/CHINESE_SIMPLIFIED.ini"));
+    ASSERT_FALSE(lang.ReadString(QStringLiteral("strings"), QStringLiteral("rmbdx")).isEmpty());
+    SetMessageTextProvider([&lang](const QString& key) { return lang.ReadString(QStringLiteral("strings"), key); });
+    EXPECT_EQ(MoneyToCNCapital(1234.56), QStringLiteral("壹仟贰佰叁拾肆元伍角陆分"));
+    EXPECT_EQ(MoneyToCNCapital(100001.01), QStringLiteral("壹拾万零壹元零壹分"));
+    EXPECT_EQ(MoneyToCNCapital(-0.5), QStringLiteral("负元伍角整"));
+    SetMessageTextProvider(nullptr);
 }
 
 TEST(ReportFunctions, MissingMoneyTextsGiveEmptyPieces)
