@@ -98,6 +98,8 @@ QString PreparedReport::dump() const
             }
         }
     }
+    for (const auto& o : outline)
+        out += QStringLiteral("outline %1 page %2 y %3 \"%4\"\n").arg(o.level).arg(o.page + 1).arg(n2(o.y), o.text);
     for (const auto& m : messages) out += QStringLiteral("message %1\n").arg(m);
     return out;
 }
@@ -105,7 +107,7 @@ QString PreparedReport::dump() const
 // ---------------------------------------------------------------- file
 
 namespace {
-constexpr quint32 kMagic = 0x44525031; // "DRP1"
+constexpr quint32 kMagic = 0x44525032; // "DRP2"
 }
 
 bool PreparedReport::save(const QString& fileName, QString* error) const
@@ -127,7 +129,9 @@ bool PreparedReport::save(const QString& fileName, QString* error) const
         img.save(&b, "PNG");
         s << png;
     }
-    s << objectNames << messages << qint32(pages.size());
+    s << objectNames << messages << qint32(outline.size());
+    for (const auto& o : outline) s << o.text << qint32(o.page) << o.y << qint32(o.level);
+    s << qint32(pages.size());
     for (const auto& p : pages) {
         s << p.size << qint32(p.items.size());
         for (const auto& it : p.items)
@@ -171,6 +175,15 @@ bool PreparedReport::load(const QString& fileName, QString* error)
         r.images.append(QImage::fromData(png, "PNG"));
     }
     s >> r.objectNames >> r.messages >> n;
+    for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        OutlineEntry o;
+        qint32 page = 0, level = 0;
+        s >> o.text >> page >> o.y >> level;
+        o.page = page;
+        o.level = level;
+        r.outline.append(o);
+    }
+    s >> n;
     for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
         PreparedPage p;
         qint32 count = 0;

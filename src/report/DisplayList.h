@@ -44,8 +44,17 @@ struct PreparedPage {
     QList<DisplayItem> items;
 };
 
+// A place in the report the preview's outline leads to.
+struct OutlineEntry {
+    QString text;
+    int page = 0;   // 0-based
+    double y = 0;   // page pixels
+    int level = 0;  // 0 = top
+};
+
 struct PreparedReport {
     QList<PreparedPage> pages;
+    QList<OutlineEntry> outline;
     QList<FontEntry> fonts;
     QList<QImage> images;
     QStringList objectNames;

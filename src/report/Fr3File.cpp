@@ -395,6 +395,7 @@ Band readBand(const XmlNode& n, QSet<QString>* unknown)
     a.integer("RowCount", &b.rowCount);
     a.str("Condition", &b.condition);
     a.str("Child", &b.child);
+    a.str("OutlineText", &b.outlineText);
     b.hasFont = a.font(&b.font);
     b.extra = a.rest(n.tag);
     for (const auto& c : n.children) {
@@ -621,6 +622,7 @@ XmlNode writeBand(const Band& b)
     o.str("Condition", b.condition);
     o.str("DataSetName", b.dataSetName);
     if (b.hasFont) o.font(b.font, false);
+    o.str("OutlineText", b.outlineText);
     o.boolean("PrintOnFirstPage", b.printOnFirstPage, d.printOnFirstPage);
     o.boolean("PrintOnLastPage", b.printOnLastPage, d.printOnLastPage);
     o.boolean("ReprintOnNewPage", b.keepHeader, d.keepHeader);

@@ -154,6 +154,7 @@ private:
     void layoutView(const Band& band, const View& v, double bandHeight, QList<DisplayItem>* items);
     double viewHeight(const Band& band, const View& v);
     void closeAggregates(const Band* host);
+    void addOutline(const Band* band);
     void accumulate(const Band* dataBand);
     void printBlock(const Block& b, const ReportDataSource* master = nullptr, int masterRow = -1);
     void checkCancel() const
@@ -197,6 +198,7 @@ private:
     std::vector<Block> m_blocks;
     QHash<const Band*, const Band*> m_dataOf; // header/footer/group band -> its data band
     std::vector<const Band*> m_reprint;
+    int m_outlineLevel = 0; // nesting of the band being printed (groups, details)
 
     QHash<const ReportDataSource*, int> m_row;
     int m_line = 0;
@@ -791,6 +793,7 @@ void Run::emitBand(const Band* band, bool body)
     while (true) {
         const Placement p = PlaceBand(laid.height, m_cursor, m_limit, !m_pageHasBody || continuation, band->allowSplit);
         if (p == Placement::Placed) {
+            if (!continuation) addOutline(band);
             for (auto& it : laid.items) {
                 it.rect.translate(left, m_cursor);
                 m_current->items.append(std::move(it));
@@ -805,6 +808,7 @@ void Run::emitBand(const Band* band, bool body)
             continue;
         }
         // Split: what lies above the cut stays here, the rest moves on.
+        if (!continuation) addOutline(band);
         const double cut = m_limit - m_cursor;
         double offset = cut;
         for (const auto& it : laid.items)
@@ -849,6 +853,22 @@ void Run::emitBand(const Band* band, bool body)
     if (!band->child.isEmpty())
         if (const Band* c = bandByName(band->child); c && c != band) emitBand(c, body);
     closeAggregates(band);
+}
+
+void Run::addOutline(const Band* band)
+{
+    if (band->outlineText.trimmed().isEmpty()) return;
+    QString err;
+    QString text = band->outlineText;
+    if (auto e = Expression::parse(band->outlineText, &err)) {
+        const Value v = e->evaluate(*this, &err);
+        if (err.isEmpty()) text = ValueToText(v);
+    }
+    if (!err.isEmpty()) {
+        message(QStringLiteral("%1: outline %2: %3").arg(band->name, band->outlineText, err));
+        return;
+    }
+    m_out->outline.append({text, int(m_out->pages.size()) - 1, m_cursor, m_outlineLevel});
 }
 
 void Run::closeAggregates(const Band* host)
@@ -928,6 +948,7 @@ void Run::printBlock(const Block& b, const ReportDataSource* master, int masterR
         m_line = r + 1;
     };
 
+    const int base = m_outlineLevel;
     setRow(0);
     if (b.header) {
         emitBand(b.header);
@@ -960,19 +981,27 @@ void Run::printBlock(const Block& b, const ReportDataSource* master, int masterR
                     closeGroups(changed);
                     setRow(r);
                 }
-                for (size_t i = changed; i < b.groupHeaders.size(); ++i) emitBand(b.groupHeaders[i]);
+                for (size_t i = changed; i < b.groupHeaders.size(); ++i) {
+                    m_outlineLevel = base + int(i);
+                    emitBand(b.groupHeaders[i]);
+                }
                 current = values;
             }
         }
+        m_outlineLevel = base + int(b.groupHeaders.size());
         emitBand(&data);
         accumulate(&data);
-        for (const auto& d : b.details) printBlock(d, src, src ? m_row.value(src) : r);
+        for (const auto& d : b.details) {
+            m_outlineLevel = base + int(b.groupHeaders.size()) + (data.outlineText.isEmpty() ? 0 : 1);
+            printBlock(d, src, src ? m_row.value(src) : r);
+        }
         setRow(r);
     }
     setRow(rows - 1);
     if (!b.groupHeaders.empty()) closeGroups(0);
     if (b.header && b.header->keepHeader) std::erase(m_reprint, b.header);
     if (b.footer) emitBand(b.footer);
+    m_outlineLevel = base;
 }
 
 bool Run::usesTotalPages() const

@@ -179,7 +179,8 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
     return PrintPreparedReport(m_prepared, &printer, error, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
 }
 
-bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage, int toPage)
+bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage, int toPage,
+                         bool keepPrinterPaper)
 {
     if (report.pages.isEmpty()) {
         if (error) *error = QStringLiteral("the report has no pages");
@@ -188,9 +189,14 @@ bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QStrin
     const int first = fromPage > 0 ? fromPage - 1 : 0;
     const int last = toPage > 0 ? qMin(toPage, int(report.pages.size())) - 1 : int(report.pages.size()) - 1;
     printer->setFullPage(true);
-    const QSizeF firstSize = report.pages[first].size;
-    printer->setPageSize(QPageSize(QSizeF(firstSize.width() / PxPerMm, firstSize.height() / PxPerMm), QPageSize::Millimeter));
-    printer->setPageOrientation(firstSize.width() > firstSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (!keepPrinterPaper) {
+        const QSizeF firstSize = report.pages[first].size;
+        printer->setPageOrientation(QPageLayout::Portrait);
+        printer->setPageSize(QPageSize(QSizeF(qMin(firstSize.width(), firstSize.height()) / PxPerMm,
+                                              qMax(firstSize.width(), firstSize.height()) / PxPerMm),
+                                       QPageSize::Millimeter));
+        printer->setPageOrientation(firstSize.width() > firstSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
     QPainter painter;
     if (!painter.begin(printer)) {
         if (error) *error = QStringLiteral("the printer cannot be opened");

@@ -77,8 +77,11 @@ private:
     PreparedReport m_prepared;
 };
 
-// Prints a prepared report on a printer set up by the caller (pages fitted
-// to the printer's paper). From and to are 1-based; 0 means all.
-bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage = 0, int toPage = 0);
+// Prints a prepared report on a printer set up by the caller. From and to
+// are 1-based; 0 means all. The paper is the report's own unless
+// keepPrinterPaper (the operator chose one in the page setup); pages are
+// fitted to the paper either way.
+bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage = 0, int toPage = 0,
+                         bool keepPrinterPaper = false);
 
 } // namespace report

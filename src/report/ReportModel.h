@@ -113,6 +113,7 @@ struct Band {
     int rowCount = 0;
     QString condition;
     QString child;
+    QString outlineText; // expression; its value becomes an outline entry where the band prints
     FontSpec font;
     bool hasFont = false;
     std::vector<View> views;

@@ -79,7 +79,14 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent), ui(std::make_un
     connect(ui->btnSave, &QToolButton::clicked, this, &ReportPreview::btnSaveClick);
     connect(ui->btnPageSetup, &QToolButton::clicked, this, &ReportPreview::btnPageSetupClick);
     connect(ui->btnClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(ui->btnOutline, &QToolButton::toggled, ui->lstThumbnails, &QWidget::setVisible);
+    connect(ui->btnOutline, &QToolButton::toggled, ui->TabLeft, &QWidget::setVisible);
+    connect(ui->treeOutline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const int index = item->data(0, Qt::UserRole).toInt();
+        if (index < 0 || index >= m_report.outline.size()) return;
+        const OutlineEntry& o = m_report.outline[index];
+        setCurrentPage(o.page);
+        ui->ScrollPage->verticalScrollBar()->setValue(qRound(o.y * m_zoom));
+    });
     connect(ui->btnFirst, &QToolButton::clicked, this, [this] { setCurrentPage(0); });
     connect(ui->btnPrior, &QToolButton::clicked, this, [this] { setCurrentPage(m_page - 1); });
     connect(ui->btnNext, &QToolButton::clicked, this, [this] { setCurrentPage(m_page + 1); });
@@ -127,6 +134,18 @@ void ReportPreview::setReport(PreparedReport report, const QString& title)
     }
     m_thumbNext = 0;
     m_thumbTimer->start();
+    // The outline: each entry under the nearest entry of a lower level before it.
+    ui->treeOutline->clear();
+    QList<QTreeWidgetItem*> parents;
+    for (int i = 0; i < m_report.outline.size(); ++i) {
+        const OutlineEntry& o = m_report.outline[i];
+        while (!parents.isEmpty() && parents.size() > o.level) parents.removeLast();
+        auto* item = parents.isEmpty() ? new QTreeWidgetItem(ui->treeOutline) : new QTreeWidgetItem(parents.last());
+        item->setText(0, o.text);
+        item->setData(0, Qt::UserRole, i);
+        parents.append(item);
+    }
+    ui->TabLeft->setCurrentWidget(m_report.outline.isEmpty() ? ui->TabThumbnails : ui->TabOutline);
     if (!m_report.messages.isEmpty())
         showMessage(QStringLiteral("%1 个对象有错误：%2").arg(m_report.messages.size()).arg(m_report.messages.first()), true);
     else
@@ -281,7 +300,8 @@ QPrinter* ReportPreview::printer()
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (pageCount() > 0) {
             const QSizeF s = m_report.pages[0].size;
-            m_printer->setPageSize(QPageSize(QSizeF(s.width() / PxPerMm, s.height() / PxPerMm), QPageSize::Millimeter));
+            m_printer->setPageSize(QPageSize(QSizeF(qMin(s.width(), s.height()) / PxPerMm, qMax(s.width(), s.height()) / PxPerMm),
+                                             QPageSize::Millimeter));
             m_printer->setPageOrientation(s.width() > s.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
         }
     }
@@ -291,7 +311,8 @@ QPrinter* ReportPreview::printer()
 bool ReportPreview::printTo(QPrinter* p, QString* error)
 {
     const bool range = p->printRange() == QPrinter::PageRange;
-    return PrintPreparedReport(m_report, p, error, range ? p->fromPage() : 0, range ? p->toPage() : 0);
+    return PrintPreparedReport(m_report, p, error, range ? p->fromPage() : 0, range ? p->toPage() : 0,
+                               p == m_printer.get() && m_paperChosen);
 }
 
 void ReportPreview::btnPrintClick()
@@ -308,7 +329,7 @@ void ReportPreview::btnPageSetupClick()
 {
     QPageSetupDialog dialog(printer(), this);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted) m_paperChosen = true;
 }
 
 void ReportPreview::btnOpenClick()

@@ -76,6 +76,7 @@ private:
     int m_foundPage = -1;
     int m_foundItem = -1;
     std::unique_ptr<QPrinter> m_printer;
+    bool m_paperChosen = false; // the page setup chose the printer's paper
 };
 
 } // namespace report

@@ -3,10 +3,12 @@
 #include "ReportTestData.h"
 
 #include "report/Exports.h"
+#include "report/ReportEngine.h"
 #include "report/ReportModel.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -116,6 +118,25 @@ TEST(ReportExport, PdfPageSizeFollowsTheTemplate)
     ASSERT_TRUE(m.hasMatch()) << info.toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 297 / 25.4 * 72, 1.0);
     EXPECT_NEAR(m.captured(2).toDouble(), 210 / 25.4 * 72, 1.0);
+}
+
+TEST(ReportExport, PrinterGetsTheTemplatesPaper)
+{
+    const PreparedReport r = rendered("score", 3);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    QString err;
+    ASSERT_TRUE(PrintPreparedReport(r, &printer, &err)) << err.toStdString();
+    const QString info = run(QStringLiteral("pdfinfo"), {printer.outputFileName()});
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const auto m = size.match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 842, 2); // landscape A4
+    EXPECT_NEAR(m.captured(2).toDouble(), 595, 2);
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printer.outputFileName(), QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("长拳成绩单")));
 }
 
 TEST(ReportExport, PicturesPerPage)

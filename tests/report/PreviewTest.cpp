@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -120,6 +121,28 @@ TEST(ReportPreviewWindow, NavigatesZoomsAndFinds)
     EXPECT_FALSE(preview.findNext(QStringLiteral("不存在的文字")));
     EXPECT_EQ(preview.foundPage(), -1);
     EXPECT_TRUE(child<QLabel>(&preview, "lblStatus")->text().contains(QStringLiteral("不存在的文字")));
+}
+
+TEST(ReportPreviewWindow, OutlineLeadsToGroupsAndRows)
+{
+    auto data = Athletes(12);
+    PreparedReport out;
+    QString err;
+    ASSERT_TRUE(RenderTemplate(QStringLiteral("grouped"), *data, &out, &err)) << err.toStdString();
+    ReportPreview preview;
+    preview.setReport(out);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto* tree = child<QTreeWidget>(&preview, "treeOutline");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("北京队"));
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("广东队"));
+    ASSERT_EQ(tree->topLevelItem(1)->childCount(), 4);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), data->value(4, 1).toString());
+    EXPECT_TRUE(child<QWidget>(&preview, "TabOutline")->isVisible());
+    const QRect r = tree->visualItemRect(tree->topLevelItem(2));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(preview.currentPage(), 0);
 }
 
 TEST(ReportPreviewWindow, SavesLoadsExportsThroughItsDialogs)
