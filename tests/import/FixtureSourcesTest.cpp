@@ -16,7 +16,9 @@ QString Fixture(const char* rel)
 }
 
 #define REQUIRE_FIXTURES()                                                                     \
-    if (TestServer::fixturesDir().isEmpty()) GTEST_SKIP() << "the shared fixtures folder is absent"
+    do {                                                                                       \
+        if (TestServer::fixturesDir().isEmpty()) GTEST_SKIP() << "the shared fixtures folder is absent"; \
+    } while (false)
 
 class Fixtures : public ::testing::Test {
 protected:
@@ -146,7 +148,9 @@ TEST_P(XlsFixtures, OwnReaderMatchesFreeXlAndKnownCells)
         } catch (const ImportError& e) {
             std::cout << "FreeXL fails on " << c.file << ": " << e.text().toStdString() << "\n";
         }
-        if (!theirs.isEmpty()) EXPECT_EQ(dump, theirs);
+        if (!theirs.isEmpty()) {
+            EXPECT_EQ(dump, theirs);
+        }
     }
     // The wizard's connection string reaches a reader that gives the same cells.
     auto viaWizard = OpenImportSource(WizardConnectionString(file));

@@ -63,6 +63,14 @@ void ImportTable::appendRow(const QStringList& values)
     ++m_rows;
 }
 
+void ImportTable::adopt(std::vector<QString>&& cells, std::vector<uint8_t>&& nulls, qint64 rows)
+{
+    m_cells = std::move(cells);
+    m_nulls = std::move(nulls);
+    m_rows = rows;
+    m_current = 0;
+}
+
 void ImportTable::addField(const QString& name)
 {
     const size_t oldN = size_t(m_fields.size());
@@ -148,18 +156,18 @@ std::unique_ptr<ImportTable> ImportSource::openTable(const QString& name)
 
 // ---------------------------------------------------------------------------
 
-void SheetGrid::set(qint64 row, int col, const QString& text)
+void SheetGrid::set(qint64 row, int col, QString text)
 {
     if (row < 0 || col < 0 || row >= 1048576 || col >= 16384)
         throw ImportError(QStringLiteral("cell at row %1, column %2 lies outside a worksheet").arg(row + 1).arg(col + 1));
     if (qint64(m_cells.size()) >= ImportLimits::MaxCells)
         throw ImportError(QStringLiteral("more than %1 cells in one sheet").arg(ImportLimits::MaxCells));
-    m_cells.push_back({row, col, text});
+    m_cells.push_back({row, col, std::move(text)});
     m_maxRow = std::max(m_maxRow, row);
     m_maxCol = std::max(m_maxCol, col);
 }
 
-std::unique_ptr<ImportTable> SheetGrid::toTable(const QString& name, bool header, const QString& location) const
+std::unique_ptr<ImportTable> SheetGrid::toTable(const QString& name, bool header, const QString& location) &&
 {
     const qint64 rows = m_maxRow + 1;
     const int cols = m_maxCol + 1;
@@ -168,36 +176,28 @@ std::unique_ptr<ImportTable> SheetGrid::toTable(const QString& name, bool header
                               .arg(location, name)
                               .arg(rows)
                               .arg(cols));
-    std::vector<QString> grid(size_t(rows * cols));
-    std::vector<bool> present(size_t(rows * cols), false);
-    for (const Cell& c : m_cells) {
-        const size_t at = size_t(c.row * cols + c.col);
-        grid[at] = c.text;
-        present[at] = !c.text.isNull();
-    }
+    const qint64 firstData = header && rows > 0 ? 1 : 0;
     QStringList fields;
-    qint64 firstData = 0;
-    if (header && rows > 0) {
-        for (int c = 0; c < cols; ++c) {
-            QString title = present[size_t(c)] ? grid[size_t(c)].trimmed() : QString();
-            if (title.isEmpty() || fields.contains(title, Qt::CaseInsensitive)) title = QStringLiteral("F%1").arg(c + 1);
-            fields << title;
+    std::vector<QString> titles(static_cast<size_t>(cols));
+    std::vector<QString> cells(size_t((rows - firstData) * cols));
+    std::vector<uint8_t> nulls(cells.size(), 1);
+    for (Cell& c : m_cells) {
+        if (c.row < firstData) {
+            titles[size_t(c.col)] = std::move(c.text);
+            continue;
         }
-        firstData = 1;
-    } else {
-        for (int c = 0; c < cols; ++c) fields << QStringLiteral("F%1").arg(c + 1);
+        const size_t at = size_t((c.row - firstData) * cols + c.col);
+        nulls[at] = c.text.isNull() ? 1 : 0;
+        cells[at] = std::move(c.text);
+    }
+    m_cells.clear();
+    for (int c = 0; c < cols; ++c) {
+        QString title = firstData ? titles[size_t(c)].trimmed() : QString();
+        if (title.isEmpty() || fields.contains(title, Qt::CaseInsensitive)) title = QStringLiteral("F%1").arg(c + 1);
+        fields << title;
     }
     auto table = std::make_unique<ImportTable>(name, fields);
-    std::vector<QString> values(static_cast<size_t>(cols));
-    std::vector<bool> nulls(static_cast<size_t>(cols));
-    for (qint64 r = firstData; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const size_t at = size_t(r * cols + c);
-            values[size_t(c)] = grid[at];
-            nulls[size_t(c)] = !present[at];
-        }
-        table->appendRow(values, nulls);
-    }
+    table->adopt(std::move(cells), std::move(nulls), rows - firstData);
     table->trimEmptyTail();
     return table;
 }

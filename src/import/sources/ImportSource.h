@@ -52,6 +52,8 @@ public:
     // Appends a row of texts where a null QString stands for a null value.
     void appendRow(const QStringList& values);
     void addField(const QString& name); // widens every row with nulls
+    // Takes rows already laid out: fieldCount() values per row, row-major.
+    void adopt(std::vector<QString>&& cells, std::vector<uint8_t>&& nulls, qint64 rows);
     // Drops trailing rows whose every value is null.
     void trimEmptyTail();
 

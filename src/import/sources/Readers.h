@@ -26,8 +26,8 @@ std::unique_ptr<ImportSource> OpenOdbc(const QString& odbcString, const QString&
 // as field names ("F1", "F2"... for empty titles) when header is set.
 class SheetGrid {
 public:
-    void set(qint64 row, int col, const QString& text); // throws past the limits
-    std::unique_ptr<ImportTable> toTable(const QString& name, bool header, const QString& location) const;
+    void set(qint64 row, int col, QString text); // throws past the limits
+    std::unique_ptr<ImportTable> toTable(const QString& name, bool header, const QString& location) &&;
 
 private:
     struct Cell {

@@ -443,7 +443,7 @@ protected:
             if (e.text().startsWith(location())) throw;
             throw ImportError(QStringLiteral("%1: sheet %2: %3").arg(location(), name, e.text()));
         }
-        return grid.toTable(name, m_header, location());
+        return std::move(grid).toTable(name, m_header, location());
     }
 
 private:
@@ -518,7 +518,7 @@ protected:
                 }
             }
         }
-        return grid.toTable(name, m_header, location());
+        return std::move(grid).toTable(name, m_header, location());
     }
 
 private:

@@ -2,6 +2,7 @@
 // through QXmlStreamReader in chunks so that a sheet is never held whole.
 #include "import/sources/CellText.h"
 #include "import/sources/Readers.h"
+#include "import/sources/SheetXml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,9 @@
 #include <QXmlStreamReader>
 
 #include <zip.h>
+
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -202,29 +206,6 @@ QHash<QString, QString> readRelationships(const ZipArchive& zip, const QString& 
     return out;
 }
 
-// Column number (0-based) of a reference like "AB12"; -1 without letters.
-int columnOfRef(QStringView ref)
-{
-    int col = 0;
-    qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i) {
-        const char16_t c = ref[i].toUpper().unicode();
-        if (c < u'A' || c > u'Z') return -1;
-        col = col * 26 + (c - u'A' + 1);
-        if (col > 16384) return 16384; // outside the sheet; SheetGrid refuses it
-    }
-    return i == 0 ? -1 : col - 1;
-}
-
-qint64 rowOfRef(QStringView ref)
-{
-    qsizetype i = 0;
-    while (i < ref.size() && ref[i].isLetter()) ++i;
-    bool ok = false;
-    const qint64 r = ref.mid(i).toLongLong(&ok);
-    return ok ? r - 1 : -1;
-}
-
 class XlsxSource : public ImportSource {
 public:
     XlsxSource(const QString& file, const QByteArray* bytes, bool header)
@@ -281,99 +262,165 @@ protected:
     {
         loadSharedParts();
         const QString part = m_sheetParts.value(m_tables.indexOf(name));
+        // Worksheets hold nearly all the bytes: they are unpacked whole and
+        // walked by the small scanner instead of the general XML reader.
+        const QByteArray xml = readPart(part);
+        SheetXmlScanner x(xml);
         SheetGrid grid;
-        PartReader r(m_zip, part);
         qint64 row = -1;
         int col = -1;
         try {
             for (;;) {
-                const auto t = r.next();
-                if (t == QXmlStreamReader::EndDocument) break;
-                if (t != QXmlStreamReader::StartElement) continue;
-                const auto el = r.xml().name();
-                if (el == u"row") {
-                    const auto rv = r.xml().attributes().value(QLatin1String("r"));
+                const auto t = x.next();
+                if (t == SheetXmlScanner::End) break;
+                if (t == SheetXmlScanner::EndTag) continue;
+                const QByteArrayView el = x.name();
+                if (el == "row") {
                     bool ok = false;
-                    const qint64 n = rv.toLongLong(&ok);
+                    const qint64 n = x.attribute("r").toLongLong(&ok);
                     row = ok ? n - 1 : row + 1;
                     col = -1;
-                } else if (el == u"c") {
-                    readCell(r, grid, row, col);
-                } else if (el == u"mergeCells" || el == u"hyperlinks" || el == u"conditionalFormatting"
-                           || el == u"dataValidations" || el == u"extLst" || el == u"cols") {
-                    r.skipElement();
+                } else if (el == "c") {
+                    readCell(x, t == SheetXmlScanner::EmptyTag, grid, row, col);
                 }
             }
+            if (!x.error().isEmpty()) throw ImportError(QStringLiteral("%1 is damaged (%2)").arg(part, x.error()));
         } catch (const ImportError& e) {
             const QString text = e.text();
             if (text.startsWith(location())) throw;
             throw ImportError(QStringLiteral("%1: sheet %2: %3").arg(location(), name, text));
         }
-        return grid.toTable(name, m_header, location());
+        return std::move(grid).toTable(name, m_header, location());
     }
 
 private:
-    void readCell(PartReader& r, SheetGrid& grid, qint64& row, int& col)
+    QByteArray readPart(const QString& part) const
     {
-        const auto a = r.xml().attributes();
-        const auto ref = a.value(QLatin1String("r"));
+        const qint64 declared = m_zip.declaredSize(part);
+        auto refuse = [&](qint64 size) {
+            return ImportError(QStringLiteral("%1: the part %2 unpacks to %3 MiB, more than %4 MiB; refusing it as a zip bomb")
+                                   .arg(location(), part)
+                                   .arg(size / (1024 * 1024))
+                                   .arg(ImportLimits::MaxPartBytes / (1024 * 1024)));
+        };
+        if (declared > ImportLimits::MaxPartBytes) throw refuse(declared);
+        auto f = m_zip.open(part);
+        QByteArray out;
+        if (declared > 0) out.reserve(qsizetype(declared));
+        char buf[65536];
+        for (;;) {
+            const zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
+            if (got < 0) throw ImportError(QStringLiteral("%1: the part %2 cannot be unpacked").arg(location(), part));
+            if (got == 0) break;
+            // counted as read: the directory may lie about the size
+            if (out.size() + got > ImportLimits::MaxPartBytes) throw refuse(out.size() + got);
+            out.append(buf, qsizetype(got));
+        }
+        return out;
+    }
+
+    // Column (0-based) and row (0-based) of a reference like "AB12"; -1 for a missing part.
+    static void parseRef(QByteArrayView ref, int* col, qint64* row)
+    {
+        qsizetype i = 0;
+        int c = 0;
+        for (; i < ref.size(); ++i) {
+            char ch = ref[i];
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+            if (ch < 'A' || ch > 'Z') break;
+            if (c <= 16384) c = c * 26 + (ch - 'A' + 1);
+        }
+        *col = i == 0 ? -1 : c - 1;
+        qint64 r = 0;
+        const qsizetype digits = i;
+        for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i)
+            if (r < (qint64(1) << 40)) r = r * 10 + (ref[i] - '0');
+        *row = (i == digits || i != ref.size()) ? -1 : r - 1;
+    }
+
+    static bool parseNumber(QByteArrayView raw, double* value)
+    {
+        while (!raw.isEmpty() && (raw.front() == ' ' || raw.front() == '\n' || raw.front() == '\t' || raw.front() == '\r')) raw = raw.sliced(1);
+        while (!raw.isEmpty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\t' || raw.back() == '\r')) raw.chop(1);
+        if (raw.isEmpty()) return false;
+        const char* b = raw.data();
+        if (*b == '+') ++b;
+        const auto r = std::from_chars(b, raw.data() + raw.size(), *value);
+        return r.ec == std::errc() && r.ptr == raw.data() + raw.size();
+    }
+
+    void readCell(SheetXmlScanner& x, bool empty, SheetGrid& grid, qint64& row, int& col)
+    {
+        const QByteArrayView ref = x.attribute("r");
         if (!ref.isEmpty()) {
-            const int c = columnOfRef(ref);
-            const qint64 rr = rowOfRef(ref);
+            int c;
+            qint64 rr;
+            parseRef(ref, &c, &rr);
             col = c >= 0 ? c : col + 1;
             if (rr >= 0) row = rr;
         } else {
             ++col;
         }
         if (row < 0) row = 0;
-        const QString type = a.value(QLatin1String("t")).toString();
-        const int style = a.value(QLatin1String("s")).toInt();
+        if (empty) return;
+        const QByteArrayView type = x.attribute("t");
+        int style = 0;
+        for (char ch : x.attribute("s")) {
+            if (ch < '0' || ch > '9' || style > 1000000) break;
+            style = style * 10 + (ch - '0');
+        }
         QString value;
+        QByteArrayView rawValue;
         bool hasValue = false;
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = r.next();
-            if (t == QXmlStreamReader::EndDocument) break;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
+        bool inPhonetic = false;
+        const bool textual = type == "str" || type == "inlineStr" || type == "e" || type == "d";
+        for (;;) {
+            const auto t = x.next();
+            if (t == SheetXmlScanner::End) return;
+            const QByteArrayView el = x.name();
+            if (t == SheetXmlScanner::EndTag) {
+                if (el == "c") break;
+                if (el == "rPh") inPhonetic = false;
                 continue;
             }
-            if (t != QXmlStreamReader::StartElement) continue;
-            const auto el = r.xml().name();
-            if (el == u"v") {
-                value = r.readText();
+            if (t == SheetXmlScanner::EmptyTag) continue;
+            if (el == "v") {
+                if (textual) value = x.text();
+                else rawValue = x.rawText();
                 hasValue = true;
-            } else if (el == u"is") {
-                value = readStringItem(r);
-                hasValue = true;
-            } else {
-                r.skipElement();
+            } else if (el == "t") {
+                if (!inPhonetic) {
+                    value += x.text();
+                    hasValue = true;
+                }
+            } else if (el == "rPh") {
+                inPhonetic = true;
             }
         }
         if (!hasValue) return;
         QString text;
-        if (type == u"s") {
-            bool ok = false;
-            const int i = value.trimmed().toInt(&ok);
-            if (!ok || i < 0 || i >= m_sharedStrings.size())
-                throw ImportError(QStringLiteral("cell %1 refers to shared string %2 that does not exist").arg(ref.toString(), value));
-            text = m_sharedStrings[i];
-        } else if (type == u"str" || type == u"inlineStr" || type == u"e" || type == u"d") {
+        if (textual || (rawValue.isNull() && !value.isNull())) {
             text = value;
-        } else if (type == u"b") {
-            text = value.trimmed() == u"1" || value.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (type == "s") {
+            double d = -1;
+            if (!parseNumber(rawValue, &d) || d < 0 || d >= double(m_sharedStrings.size()) || d != std::floor(d))
+                throw ImportError(QStringLiteral("cell %1 refers to shared string %2 that does not exist")
+                                      .arg(QString::fromLatin1(ref), QString::fromUtf8(rawValue)));
+            text = m_sharedStrings[qsizetype(d)];
+        } else if (type == "b") {
+            const QByteArray b = rawValue.trimmed().toByteArray();
+            text = b == "1" || b == "true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else {
-            bool ok = false;
-            const double d = value.trimmed().toDouble(&ok);
-            if (!ok) {
-                text = value;
+            double d = 0;
+            if (!parseNumber(rawValue, &d)) {
+                text = DecodeXmlText(rawValue);
             } else {
                 const NumberKind kind = style >= 0 && style < m_styleKinds.size() ? m_styleKinds[style] : NumberKind::Number;
                 text = kind == NumberKind::Text ? GeneralNumberText(d) : SerialToText(d, kind, m_date1904);
             }
         }
         if (text.isNull()) text = QStringLiteral("");
-        grid.set(row, col, text);
+        grid.set(row, col, std::move(text));
     }
 
     // <si> or <is>: plain <t>, or rich runs <r><t>; phonetic runs are not text.
