@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     QStringList dumpArgs = clientArgs(db);
     dumpArgs.insert(dumpArgs.size() - 1, QStringLiteral("--hex-blob"));
     dumpArgs.insert(dumpArgs.size() - 1, QStringLiteral("--skip-lock-tables"));
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         dumpTheirs = std::min(dumpTheirs, best(1, [&] { runProcess(QStringLiteral("mariadb-dump"), dumpArgs, {}, theirFile); }));
         dumpOurs = std::min(dumpOurs, best(1, [&] {
             Dump d(conn);

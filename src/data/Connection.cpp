@@ -175,9 +175,7 @@ bool Connection::Exec(const QString& sql) { return ExecRaw(Encode(sql)); }
 
 bool Connection::ExecRaw(const QByteArray& sql)
 {
-    ClearError();
-    if (!m_mysql) return setError();
-    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    if (!send(sql)) return false;
     // Drain every result (a procedure call may return several).
     for (;;) {
         MYSQL_RES* r = mysql_store_result(m_mysql);
@@ -192,17 +190,17 @@ bool Connection::ExecRaw(const QByteArray& sql)
 
 ResultPtr Connection::Query(const QString& sql) { return QueryRaw(Encode(sql)); }
 
-ResultPtr Connection::QueryRaw(const QByteArray& sql)
+bool Connection::send(const QByteArray& sql)
 {
     ClearError();
-    if (!m_mysql) {
-        setError();
-        return nullptr;
-    }
-    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
-        setError();
-        return nullptr;
-    }
+    if (!m_mysql) return setError();
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    return true;
+}
+
+ResultPtr Connection::QueryRaw(const QByteArray& sql)
+{
+    if (!send(sql)) return nullptr;
     ResultPtr r(mysql_store_result(m_mysql));
     if (!r && mysql_errno(m_mysql)) setError();
     // Further results of a multi-result statement are not wanted here.
@@ -214,15 +212,7 @@ ResultPtr Connection::QueryRaw(const QByteArray& sql)
 
 ResultPtr Connection::QueryStreaming(const QByteArray& sql)
 {
-    ClearError();
-    if (!m_mysql) {
-        setError();
-        return nullptr;
-    }
-    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
-        setError();
-        return nullptr;
-    }
+    if (!send(sql)) return nullptr;
     ResultPtr r(mysql_use_result(m_mysql));
     if (!r && mysql_errno(m_mysql)) setError();
     return r;

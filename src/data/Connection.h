@@ -98,6 +98,7 @@ public:
 
 private:
     bool setError();
+    bool send(const QByteArray& sql);
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
     unsigned m_errno = 0;

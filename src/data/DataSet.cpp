@@ -580,9 +580,7 @@ bool DataSet::Delete()
         m_pendingByImage.erase(it);
         if (m_pending[size_t(idx)].kind == ChangeKind::Insert) {
             m_pending.erase(m_pending.begin() + idx);
-            m_pendingByImage.clear();
-            for (size_t i = 0; i < m_pending.size(); ++i)
-                if (m_pending[i].kind != ChangeKind::Delete) m_pendingByImage.insert(m_pending[i].newImage.key(), int(i));
+            reindexPending();
         } else {
             m_pending[size_t(idx)].kind = ChangeKind::Delete;
         }
@@ -599,6 +597,13 @@ bool DataSet::Delete()
 }
 
 // ---- cached updates ------------------------------------------------------
+
+void DataSet::reindexPending()
+{
+    m_pendingByImage.clear();
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].kind != ChangeKind::Delete) m_pendingByImage.insert(m_pending[i].newImage.key(), int(i));
+}
 
 QByteArray DataSet::literal(const FieldDef& f, const CellView& c) const
 {
@@ -708,9 +713,7 @@ bool DataSet::ApplyUpdates()
         }
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(done));
-    m_pendingByImage.clear();
-    for (size_t i = 0; i < m_pending.size(); ++i)
-        if (m_pending[i].kind != ChangeKind::Delete) m_pendingByImage.insert(m_pending[i].newImage.key(), int(i));
+    reindexPending();
     if (ok) Q_EMIT UpdatesApplied();
     return ok;
 }
@@ -777,9 +780,7 @@ bool DataSet::RefreshRecord()
         // The server's values win; an unapplied change of this row is dropped.
         const int idx = it.value();
         m_pending.erase(m_pending.begin() + idx);
-        m_pendingByImage.clear();
-        for (size_t i = 0; i < m_pending.size(); ++i)
-            if (m_pending[i].kind != ChangeKind::Delete) m_pendingByImage.insert(m_pending[i].newImage.key(), int(i));
+        reindexPending();
     }
     m_rows[size_t(m_current)] = image;
     Q_EMIT RowChanged(m_current);

@@ -171,6 +171,7 @@ private:
     QByteArray statementFor(const Pending& p, QString* error) const;
     QList<int> resolve(const QStringList& names, QString* error) const;
     void setError(const QString& e) { m_error = e; }
+    void reindexPending();
     bool cellMatches(int row, int field, const QVariant& v, int options) const;
 
     Connection* m_conn = nullptr;

@@ -7,15 +7,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-namespace {
-QMap<QString, QByteArray> checksums(const TestDatabase& db)
-{
-    QMap<QString, QByteArray> out;
-    for (const QByteArray& t : db.column("show tables"))
-        out.insert(QString::fromLatin1(t), db.rows("checksum table `" + t + "`").value(0).value(1));
-    return out;
-}
-} // namespace
 
 TEST(DumpFixtures, OurRunnerRestoresLikeTheMariadbClient)
 {
@@ -32,9 +23,9 @@ TEST(DumpFixtures, OurRunnerRestoresLikeTheMariadbClient)
         ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
         ScriptRunner runner(conn);
         ASSERT_TRUE(runner.RunFile(file)) << name.toStdString() << ": " << runner.ErrorText().toStdString();
-        const auto want = checksums(client);
+        const auto want = TableChecksums(client);
         EXPECT_FALSE(want.isEmpty()) << name.toStdString();
-        EXPECT_EQ(checksums(ours), want) << name.toStdString();
+        EXPECT_EQ(TableChecksums(ours), want) << name.toStdString();
     }
 }
 

@@ -12,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QMap<QString, QByteArray> checksums(const TestDatabase& db)
-{
-    QMap<QString, QByteArray> out;
-    for (const QByteArray& t : db.column("show tables")) {
-        const auto rows = db.rows("checksum table `" + t + "`");
-        out.insert(QString::fromLatin1(t), rows.isEmpty() ? QByteArray("?") : rows.first().value(1));
-    }
-    return out;
-}
 
 class DumpTest : public ::testing::Test {
 protected:
@@ -112,9 +103,9 @@ TEST_F(DumpTest, OurDumpHasTheHeaderAndIsRestoredByTheMariadbClient)
 
     TestDatabase dst(QStringLiteral("dorvex_t_dump_dst1"), false);
     ASSERT_EQ(dst.runScript(file), QString());
-    const auto want = checksums(*src);
+    const auto want = TableChecksums(*src);
     EXPECT_EQ(want.size(), 15);
-    EXPECT_EQ(checksums(dst), want);
+    EXPECT_EQ(TableChecksums(dst), want);
 }
 
 TEST_F(DumpTest, MariadbDumpAndOurDumpAreRestoredByOurRunner)
@@ -128,7 +119,7 @@ TEST_F(DumpTest, MariadbDumpAndOurDumpAreRestoredByOurRunner)
              QStringLiteral("--skip-lock-tables"), QStringLiteral("--default-character-set=latin1"), src->name()});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const auto want = checksums(*src);
+    const auto want = TableChecksums(*src);
     for (const QString& file : {theirs, ourDump()}) {
         TestDatabase dst(QStringLiteral("dorvex_t_dump_dst2"), false);
         Connection conn(TestParams(dst.name()));
@@ -136,7 +127,7 @@ TEST_F(DumpTest, MariadbDumpAndOurDumpAreRestoredByOurRunner)
         ScriptRunner runner(conn);
         ASSERT_TRUE(runner.RunFile(file)) << runner.ErrorText().toStdString();
         EXPECT_GT(runner.StatementsRun(), 30);
-        EXPECT_EQ(checksums(dst), want) << file.toStdString();
+        EXPECT_EQ(TableChecksums(dst), want) << file.toStdString();
     }
 }
 
@@ -237,4 +228,39 @@ TEST(ScriptSplitter, SplitsLikeTheClient)
     EXPECT_EQ(st, QByteArray("select '\xB6\x5C'"));
     ASSERT_TRUE(s.Next(st));
     EXPECT_EQ(st, QByteArray("select 2"));
+}
+
+TEST(UnicodeDump, Utf16FileFromAUnicodeConnectionRestoresByOurRunner)
+{
+    TestDatabase src(QStringLiteral("dorvex_t_dump_utf8"), false);
+    ASSERT_TRUE(src.ok()) << src.error().toStdString();
+    ConnectionParams p = TestParams(src.name());
+    p.charset = QStringLiteral("utf8mb4");
+    Connection conn(p);
+    ASSERT_TRUE(conn.Open());
+    ASSERT_TRUE(conn.Exec(QStringLiteral("alter database dorvex_t_dump_utf8 default character set utf8mb4")));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("create table u (id int primary key, t varchar(20), b blob) default charset=utf8mb4")));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("insert into u values (1,'漢字 \\'ü\\' 😀',0x00FFFE), (2,NULL,NULL)")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("u.sql"));
+    Dump dump(conn);
+    ASSERT_TRUE(dump.Backup(file)) << dump.ErrorText().toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("\xFF\xFE"));
+    f.close();
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+
+    TestDatabase dst(QStringLiteral("dorvex_t_dump_utf8_dst"), false);
+    ConnectionParams q = TestParams(dst.name());
+    q.charset = QStringLiteral("utf8mb4");
+    Connection back(q);
+    ASSERT_TRUE(back.Open());
+    ScriptRunner runner(back);
+    ASSERT_TRUE(runner.RunFile(file)) << runner.ErrorText().toStdString();
+    const QByteArray want = src.rows("checksum table u").value(0).value(1);
+    EXPECT_FALSE(want.isEmpty());
+    EXPECT_EQ(dst.rows("checksum table u").value(0).value(1), want);
+    bool ok = false;
+    EXPECT_EQ(QString::fromUtf8(back.QueryValue(QStringLiteral("select t from u where id=1"), &ok)), QStringLiteral("漢字 'ü' 😀"));
 }

@@ -19,7 +19,8 @@ public:
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_pending[s] += s->readAll();
                     if (!m_pending[s].contains("\r\n\r\n")) return;
-                    const QList<QByteArray> first = m_pending[s].left(m_pending[s].indexOf("\r\n")).split(' ');
+                    const QByteArray request = m_pending.take(s); // a later socket may reuse the address
+                    const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
                     const QString path = QString::fromLatin1(first.value(1));
                     requests << path;
                     const bool known = m_answers.contains(path);

@@ -7,15 +7,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-QMap<QString, QByteArray> checksums(const TestDatabase& db)
-{
-    QMap<QString, QByteArray> out;
-    for (const QByteArray& t : db.column("show tables"))
-        out.insert(QString::fromLatin1(t), db.rows("checksum table `" + t + "`").value(0).value(1));
-    return out;
-}
-} // namespace
 
 TEST(Modes, FirstArgumentChoosesTheMode)
 {
@@ -56,7 +47,7 @@ TEST(Modes, UnattendedBackupFromStockIni)
     SetProgramFolder({});
     TestDatabase dst(QStringLiteral("dorvex_t_modes_dst"), false);
     ASSERT_EQ(dst.runScript(file), QString());
-    EXPECT_EQ(checksums(dst), checksums(src));
+    EXPECT_EQ(TableChecksums(dst), TableChecksums(src));
 }
 
 TEST(Modes, ProgramWritesTheBackupAndSwallowsErrors)
@@ -88,7 +79,7 @@ TEST(Modes, ProgramWritesTheBackupAndSwallowsErrors)
     }
     TestDatabase dst(QStringLiteral("dorvex_t_modes_prog_dst"), false);
     ASSERT_EQ(dst.runScript(cases[0].file), QString());
-    EXPECT_EQ(checksums(dst), checksums(src));
+    EXPECT_EQ(TableChecksums(dst), TableChecksums(src));
     // An unreachable server: the process still ends normally, no file.
     QFile ini(dir.filePath(QStringLiteral("stock.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
