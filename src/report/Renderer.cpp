@@ -339,9 +339,12 @@ bool Run::field(const QString& dataSet, const QString& fieldName, Value* out, QS
 
 bool Run::name(const QString& n, Value* out)
 {
-    if (n.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0) { *out = qlonglong(m_pageNo); return true; }
-    if (n.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0) { *out = qlonglong(m_totalPages); return true; }
-    if (n.compare(QLatin1String("Line#"), Qt::CaseInsensitive) == 0) { *out = qlonglong(m_line); return true; }
+    auto is = [&n](const char* a, const char* b) {
+        return n.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Page#", "Page")) { *out = qlonglong(m_pageNo); return true; }
+    if (is("TotalPages#", "TotalPages")) { *out = qlonglong(m_totalPages); return true; }
+    if (is("Line#", "Line")) { *out = qlonglong(m_line); return true; }
     if (m_opt.variables && m_opt.variables(n, out)) return true;
     for (const auto& v : m_report.variables) {
         if (v.name.compare(n, Qt::CaseInsensitive) != 0) continue;
@@ -1009,7 +1012,7 @@ bool Run::usesTotalPages() const
     for (const auto& p : m_report.pages)
         for (const auto& b : p.bands)
             for (const auto& v : b.views)
-                if (v.text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive)) return true;
+                if (v.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive)) return true;
     return false;
 }
 

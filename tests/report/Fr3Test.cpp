@@ -1,0 +1,104 @@
+// The template file without the shared fixtures: encodings, defaults, and
+// the reference templates surviving a save.
+#include "ReportTestData.h"
+
+#include "report/Fr3File.h"
+#include "report/Renderer.h"
+
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace reporttest;
+
+TEST(Fr3File, TextEncodingsOfRealTemplates)
+{
+    // Memo.UTF8 holds UTF-8 bytes one per character (older versions), Text
+    // holds characters, character references work everywhere, GBK bytes in a
+    // file that says UTF-8 are read through the ANSI code page.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"P\" Font.Name=\"";
+    xml += QByteArray::fromHex("cbcecce5"); // 宋体 in GBK
+    xml += "\"><TfrxReportTitle Name=\"T\" Height=\"100\">"
+           "<TfrxMemoView Name=\"A\" Memo.UTF8=\"&#229;&#167;&#147;&#229;&#144;&#141;\"/>"
+           "<TfrxMemoView Name=\"B\" Text=\"&#24180;&#40836;&#13;&#10;[x]\"/>"
+           "<TfrxMemoView Name=\"C\" Memo.UTF8W=\"性别\"/>"
+           "<TfrxMemoView Name=\"D\" Left=\"1,5\" Top=\"2.25\" Width=\"10\" Height=\"20\" Text=\"\xe5\x90\x8d\"/>"
+           "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    const Page& p = r.pages[0];
+    EXPECT_EQ(p.font.name, QStringLiteral("宋体"));
+    const auto& v = p.bands[0].views;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].text, QStringLiteral("姓名"));
+    EXPECT_EQ(v[1].text, QStringLiteral("年龄\r\n[x]"));
+    EXPECT_EQ(v[2].text, QStringLiteral("性别"));
+    EXPECT_EQ(v[3].text, QStringLiteral("名"));
+    EXPECT_DOUBLE_EQ(v[3].left, 1.5);
+    EXPECT_DOUBLE_EQ(v[3].top, 2.25);
+    // Written back as Text, line breaks kept.
+    Report back;
+    ASSERT_TRUE(ReadFr3(WriteFr3(r), &back, &err));
+    EXPECT_EQ(back.pages[0].bands[0].views[1].text, QStringLiteral("年龄\r\n[x]"));
+    EXPECT_EQ(back.pages[0].font.name, QStringLiteral("宋体"));
+}
+
+TEST(Fr3File, WritesOnlyWhatDiffersFromTheDefaults)
+{
+    Report r;
+    Page p;
+    p.name = QStringLiteral("Page1");
+    Band b;
+    b.kind = BandKind::ReportTitle;
+    b.name = QStringLiteral("T");
+    b.height = 20;
+    View v;
+    v.className = QStringLiteral("TfrxMemoView");
+    v.name = QStringLiteral("M");
+    v.width = 100;
+    v.height = 20;
+    v.text = QStringLiteral("标题");
+    b.views.push_back(v);
+    p.bands.push_back(b);
+    r.pages.push_back(p);
+    const QString xml = QString::fromUtf8(WriteFr3(r));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"标题\"/>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"0\" Height=\"20\">")))
+        << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("Font.")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("WordWrap")));
+    // a changed value is written
+    r.pages[0].bands[0].views[0].hAlign = QStringLiteral("haCenter");
+    r.pages[0].bands[0].views[0].font.style = 1;
+    r.pages[0].bands[0].views[0].parentFont = false;
+    const QString changed = QString::fromUtf8(WriteFr3(r));
+    EXPECT_TRUE(changed.contains(QStringLiteral("HAlign=\"haCenter\"")));
+    EXPECT_TRUE(changed.contains(QStringLiteral("Font.Style=\"1\"")));
+    EXPECT_TRUE(changed.contains(QStringLiteral("ParentFont=\"False\"")));
+    EXPECT_FALSE(changed.contains(QStringLiteral("Font.Height")));
+}
+
+// A saved and reloaded template prints exactly as the original.
+TEST(Fr3File, ReferenceTemplatesPrintTheSameAfterASave)
+{
+    for (const char* name : {"list", "grouped", "score", "certificate"}) {
+        SCOPED_TRACE(name);
+        Report original;
+        QString err;
+        ASSERT_TRUE(LoadFr3File(TemplatePath(QLatin1String(name)), &original, &err));
+        Report again;
+        ASSERT_TRUE(ReadFr3(WriteFr3(original), &again, &err)) << err.toStdString();
+        auto data = Athletes(30);
+        RenderOptions opt;
+        opt.sources = {data.get()};
+        opt.variables = AnswerVariable;
+        opt.now = FixedNow();
+        InstallChineseMoneyTexts();
+        PreparedReport a, b;
+        ASSERT_TRUE(RenderReport(original, opt, &a, &err));
+        ASSERT_TRUE(RenderReport(again, opt, &b, &err));
+        EXPECT_EQ(a.dump(), b.dump());
+        EXPECT_GT(a.pages.size(), 0);
+    }
+}
