@@ -20,6 +20,8 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     // The title and the version are not design texts: they are set after
     // every translation of the window.
     m_designTitle = m_ui->lbTitle->text();
+    for (QLabel* shown : {m_ui->lbTitle, m_ui->lbVer})
+        shown->setProperty("noCaptionEdit", true);
     connect(AttachWindowLanguage(this), &TMultilanguage::OnLanguageChange, this, &TFrmAbout::ShowTitleAndVersion);
     ShowTitleAndVersion();
     for (QLabel* link : {m_ui->lbWeb, m_ui->lbEmail}) {
