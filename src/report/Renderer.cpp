@@ -189,6 +189,7 @@ private:
     int m_pageNo = 0;
     double m_cursor = 0, m_limit = 0;
     bool m_pageHasBody = false;
+    bool m_pageHasData = false; // rows or footers printed: "start new page" has something to separate
     bool m_inPageBand = false;
     const Band* m_title = nullptr;
     const Band* m_summary = nullptr;
@@ -755,6 +756,7 @@ void Run::beginPage()
     for (const Band* h : m_reprint) emitFixed(h, m_cursor);
     m_inPageBand = false;
     m_pageHasBody = false;
+    m_pageHasData = false;
 }
 
 void Run::finishPage(bool last)
@@ -786,7 +788,7 @@ void Run::emitFixed(const Band* band, double y)
 
 void Run::emitBand(const Band* band, bool body)
 {
-    if (band->startNewPage && m_pageHasBody && !m_inPageBand) {
+    if (band->startNewPage && m_pageHasData && !m_inPageBand) {
         finishPage(false);
         beginPage();
     }
@@ -853,6 +855,7 @@ void Run::emitBand(const Band* band, bool body)
         continuation = true;
     }
     if (body && !m_inPageBand) m_pageHasBody = true;
+    if (band->isData() || band->kind == BandKind::Footer || band->kind == BandKind::GroupFooter) m_pageHasData = true;
     if (!band->child.isEmpty())
         if (const Band* c = bandByName(band->child); c && c != band) emitBand(c, body);
     closeAggregates(band);

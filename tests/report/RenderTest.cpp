@@ -357,3 +357,35 @@ TEST(ReportRender, DetailBandsFollowTheirMasterRow)
               QStringList({QStringLiteral("北京队"), QStringLiteral("1. 王伟"), QStringLiteral("1 人"), QStringLiteral("上海队"),
                            QStringLiteral("1. 李芳"), QStringLiteral("2. 张娜"), QStringLiteral("2 人"), QStringLiteral("广东队")}));
 }
+
+// Page header on the first page, footer on the last, headers printed again
+// on new pages, groups starting pages, child bands.
+TEST(ReportRender, BandFlags)
+{
+    const QByteArray xml = R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="60" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+      <TfrxPageHeader Name="PH" Top="0" Height="20" PrintOnFirstPage="False"><TfrxMemoView Name="ph" Width="300" Height="20" Text="PH[Page#]"/></TfrxPageHeader>
+      <TfrxHeader Name="H" Top="30" Height="20" ReprintOnNewPage="True"><TfrxMemoView Name="h" Width="300" Height="20" Text="HEAD"/></TfrxHeader>
+      <TfrxGroupHeader Name="G" Top="40" Height="20" Condition="d.&quot;g&quot;" StartNewPage="True"><TfrxMemoView Name="g" Width="300" Height="20" Text="G[d.&quot;g&quot;]"/></TfrxGroupHeader>
+      <TfrxMasterData Name="M" Top="60" Height="20" DataSetName="d" Child="C"><TfrxMemoView Name="m" Width="300" Height="20" Text="R[d.&quot;r&quot;]"/></TfrxMasterData>
+      <TfrxChild Name="C" Top="80" Height="10"><TfrxMemoView Name="c" Width="300" Height="10" Text="c[d.&quot;r&quot;]"/></TfrxChild>
+      <TfrxPageFooter Name="PF" Top="200" Height="20" PrintOnLastPage="False"><TfrxMemoView Name="pf" Width="300" Height="20" Text="PF[Page#]"/></TfrxPageFooter>
+    </TfrxReportPage></TfrxReport>)";
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    TableDataSource d(QStringLiteral("d"), {QStringLiteral("g"), QStringLiteral("r")});
+    for (int i = 1; i <= 5; ++i) d.addRow({i <= 4 ? 1 : 2, i});
+    RenderOptions opt;
+    opt.sources = {&d};
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    // 60 mm = 226.8 px; the footer keeps 20 px: room for 10 bands of 20 px after the header
+    QStringList pages;
+    for (int p = 0; p < out.pages.size(); ++p) pages << PageLines(out, p).join(QLatin1Char(' '));
+    ASSERT_EQ(pages.size(), 2) << pages.join(QLatin1String(" | ")).toStdString();
+    // the first group starts below the header, not on a page of its own
+    EXPECT_EQ(pages[0], QStringLiteral("HEAD G1 R1 c1 R2 c2 R3 c3 R4 c4 PF1"));
+    // group 2 starts a new page: the header printed again below the page
+    // header; no page footer on the last page
+    EXPECT_EQ(pages[1], QStringLiteral("PH2 HEAD G2 R5 c5"));
+}
