@@ -394,6 +394,7 @@ Band readBand(const XmlNode& n, QSet<QString>* unknown)
     a.str("DataSetName", &b.dataSetName);
     a.integer("RowCount", &b.rowCount);
     a.str("Condition", &b.condition);
+    a.str("Filter", &b.filter);
     a.str("Child", &b.child);
     a.str("OutlineText", &b.outlineText);
     b.hasFont = a.font(&b.font);
@@ -621,6 +622,7 @@ XmlNode writeBand(const Band& b)
     o.str("Child", b.child);
     o.str("Condition", b.condition);
     o.str("DataSetName", b.dataSetName);
+    o.str("Filter", b.filter);
     if (b.hasFont) o.font(b.font, false);
     o.str("OutlineText", b.outlineText);
     o.boolean("PrintOnFirstPage", b.printOnFirstPage, d.printOnFirstPage);

@@ -931,6 +931,34 @@ void Run::printBlock(const Block& b, const ReportDataSource* master, int masterR
         }
     }
     if (rows <= 0) return;
+    if (!useSubset) {
+        subset.reserve(rows);
+        for (int r = 0; r < rows; ++r) subset.append(r);
+        useSubset = true;
+    }
+    if (!data.filter.trimmed().isEmpty()) {
+        QString err;
+        auto filter = Expression::parse(data.filter, &err);
+        if (!filter) {
+            message(QStringLiteral("%1: syntax error in filter %2: %3").arg(data.name, data.filter, err));
+        } else {
+            QList<int> kept;
+            for (int r : std::as_const(subset)) {
+                checkCancel();
+                if (src) m_row.insert(src, r);
+                const Value v = filter->evaluate(*this, &err);
+                if (!err.isEmpty()) {
+                    message(QStringLiteral("%1: filter %2: %3").arg(data.name, data.filter, err));
+                    kept = subset;
+                    break;
+                }
+                if (ValueToBool(v)) kept.append(r);
+            }
+            subset = std::move(kept);
+        }
+        rows = int(subset.size());
+        if (rows <= 0) return;
+    }
 
     // Group conditions, parsed once.
     std::vector<std::shared_ptr<const Expression>> conds;

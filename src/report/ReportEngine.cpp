@@ -118,9 +118,13 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
                 collect(QLatin1Char('[') + b.condition + QLatin1Char(']'));
                 for (const auto& v : b.views) collect(v.text + v.fileLink);
             }
+        static const QStringList system = {QStringLiteral("page#"), QStringLiteral("totalpages#"), QStringLiteral("line#"),
+                                           QStringLiteral("page"), QStringLiteral("totalpages"), QStringLiteral("line"),
+                                           QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("now"),
+                                           QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("null"), QStringLiteral("nil")};
         for (const QString& n : names) {
             const QString key = n.toLower();
-            if (answers.contains(key)) continue;
+            if (answers.contains(key) || system.contains(key)) continue;
             QVariant value;
             if (m_variables(n, &value)) answers.insert(key, value);
         }

@@ -112,6 +112,7 @@ struct Band {
     QString dataSetName;
     int rowCount = 0;
     QString condition;
+    QString filter; // data bands: rows for which this expression is false are skipped
     QString child;
     QString outlineText; // expression; its value becomes an outline entry where the band prints
     FontSpec font;

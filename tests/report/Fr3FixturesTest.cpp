@@ -221,6 +221,7 @@ TEST(Fr3Fixtures, OtherTemplatesRender)
         QString err;
         ASSERT_TRUE(LoadFr3File(fixture("02-CustomerSales-MasterDetail.fr3"), &r, &err));
         TableDataSource cust(QStringLiteral("Customers"), {QStringLiteral("COMPANYNAME"), QStringLiteral("CUSTOMERID"), QStringLiteral("CITY"), QStringLiteral("COUNTRY")});
+        cust.addRow({QStringLiteral("Spree GmbH"), QStringLiteral("SPREE"), QStringLiteral("Berlin"), QStringLiteral("Germany")});
         cust.addRow({QStringLiteral("Maple Ltd"), QStringLiteral("MAPLE"), QStringLiteral("Toronto"), QStringLiteral("Canada")});
         TableDataSource orders(QStringLiteral("Orders"), {QStringLiteral("ORDERID"), QStringLiteral("ORDERDATE"), QStringLiteral("REQUIREDDATE"), QStringLiteral("SHIPPEDDATE"), QStringLiteral("EMPLOYEENAME")});
         orders.addRow({10248, QDate(2019, 7, 4), QDate(2019, 8, 1), QDate(2019, 7, 16), QStringLiteral("Nancy")});
@@ -237,5 +238,8 @@ TEST(Fr3Fixtures, OtherTemplatesRender)
         EXPECT_TRUE(text.contains(QStringLiteral("217.00"))) << text.toStdString(); // 12*14 + 10*9.8*0.5
         EXPECT_TRUE(text.contains(QStringLiteral("-50%")));
         EXPECT_TRUE(text.contains(QStringLiteral("wygenerowany przez: Nancy Davolio (Sales Representative)")));
+        // the band's filter keeps Canadian customers only; the one customer fits one page
+        EXPECT_EQ(out.pages.size(), 1);
+        EXPECT_FALSE(text.contains(QStringLiteral("Spree")));
     }
 }

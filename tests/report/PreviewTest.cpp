@@ -228,6 +228,8 @@ TEST(ReportEngineApi, WindowHandsRowsAndVariables)
     window.show();
     ASSERT_TRUE(engine.prepare(&window, &err)) << err.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("XM")));
+    EXPECT_FALSE(asked.contains(QStringLiteral("Page#"))); // the engine's own names are not the window's
+    EXPECT_EQ(asked.count(QStringLiteral("XM")), 1);       // asked once, before rendering
     const QString first = PageLines(engine.prepared(), 0).join(QLatin1Char('\n'));
     EXPECT_TRUE(first.contains(QStringLiteral("南拳成绩单")));
     EXPECT_TRUE(first.contains(QStringLiteral("代表队：上海队")));

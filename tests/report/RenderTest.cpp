@@ -389,3 +389,25 @@ TEST(ReportRender, BandFlags)
     // header; no page footer on the last page
     EXPECT_EQ(pages[1], QStringLiteral("PH2 HEAD G2 R5 c5"));
 }
+
+TEST(ReportRender, FilterSkipsRows)
+{
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxMasterData Name="M" Top="10" Height="20" DataSetName="d" Filter="&lt;d.&quot;team&quot;&gt; = '北京队'">
+        <TfrxMemoView Name="N" Width="300" Height="20" Text="[Line#] [d.&quot;name&quot;]"/>
+      </TfrxMasterData>
+      <TfrxReportSummary Name="S" Top="40" Height="20"><TfrxMemoView Name="C" Width="300" Height="20" Text="[COUNT(M)]"/></TfrxReportSummary>
+    </TfrxReportPage></TfrxReport>)", &r, &err)) << err.toStdString();
+    TableDataSource d(QStringLiteral("d"), {QStringLiteral("team"), QStringLiteral("name")});
+    d.addRow({QStringLiteral("北京队"), QStringLiteral("王伟")});
+    d.addRow({QStringLiteral("上海队"), QStringLiteral("李芳")});
+    d.addRow({QStringLiteral("北京队"), QStringLiteral("张娜")});
+    RenderOptions opt;
+    opt.sources = {&d};
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, opt, &out, &err)) << err.toStdString();
+    EXPECT_EQ(PageLines(out, 0), QStringList({QStringLiteral("1 王伟"), QStringLiteral("2 张娜"), QStringLiteral("2")}));
+    EXPECT_TRUE(WriteFr3(r).contains("Filter="));
+}
