@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -291,12 +292,36 @@ TEST(ReportEngineApi, UnknownPartsAreKeptAndLoggedOnce)
     EXPECT_EQ(PageLines(engine.prepared(), 0), QStringList{QStringLiteral("ok")});
 }
 
+namespace {
+
+// Rows that hold the rendering thread at the first value until the test has
+// pressed cancel, so that the cancel always comes before the end.
+class GatedRows : public ReportDataSource {
+public:
+    GatedRows(std::unique_ptr<TableDataSource> rows, const std::atomic<bool>* gate) : m_rows(std::move(rows)), m_gate(gate) {}
+    QString name() const override { return m_rows->name(); }
+    QStringList fieldNames() const override { return m_rows->fieldNames(); }
+    int rowCount() const override { return m_rows->rowCount(); }
+    QVariant value(int row, int field) const override
+    {
+        for (int i = 0; i < 10000 && !m_gate->load(); ++i) QThread::msleep(1);
+        return m_rows->value(row, field);
+    }
+
+private:
+    std::unique_ptr<TableDataSource> m_rows;
+    const std::atomic<bool>* m_gate;
+};
+
+} // namespace
+
 TEST(ReportEngineApi, ProgressWindowCancelsALongRender)
 {
     ReportEngine engine;
     QString err;
     ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err));
-    engine.addDataSource(std::shared_ptr<const ReportDataSource>(Athletes(20000).release()));
+    std::atomic<bool> pressed{false};
+    engine.addDataSource(std::make_shared<GatedRows>(Athletes(200), &pressed));
     QWidget window;
     window.show();
     // Press the progress window's cancel button as soon as it shows.
@@ -308,9 +333,11 @@ TEST(ReportEngineApi, ProgressWindowCancelsALongRender)
         }
         // the operator presses the cancel button
         if (auto* b = dlg->findChild<QPushButton*>()) b->click();
+        pressed = true;
     };
     QTimer::singleShot(0, press);
     EXPECT_FALSE(engine.prepare(&window, &err));
     EXPECT_EQ(err, QStringLiteral("cancelled"));
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(engine.prepared().pages.isEmpty());
 }
