@@ -281,3 +281,20 @@ TEST_F(Fixtures, TypedOdbcStringThroughTheDriverManager)
 }
 
 } // namespace
+
+namespace {
+
+// WPS writes .et files in the .xls format; the wizard builds the same string for both.
+TEST_F(Fixtures, EtFileReadsLikeXls)
+{
+    REQUIRE_FIXTURES();
+    QTemporaryDir dir;
+    const QString et = dir.filePath(QStringLiteral("negatives.et"));
+    ASSERT_TRUE(QFile::link(Fixture("xls/negatives.xls"), et));
+    auto viaEt = OpenImportSource(WizardConnectionString(et));
+    auto viaXls = OpenImportSource(WizardConnectionString(Fixture("xls/negatives.xls")));
+    EXPECT_EQ(viaEt->tableNames(), viaXls->tableNames());
+    EXPECT_EQ(SheetDump(*viaEt), SheetDump(*viaXls));
+}
+
+} // namespace

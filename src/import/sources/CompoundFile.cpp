@@ -127,36 +127,34 @@ QByteArray CompoundFileReader::chain(const std::vector<uint32_t>& fat, uint32_t 
     return out;
 }
 
-const CompoundFileReader::Entry* CompoundFileReader::find(const QString& name) const
+std::vector<const CompoundFileReader::Entry*> CompoundFileReader::rootStreams() const
 {
     // Walk the root storage's tree of children (guarded against cycles).
+    std::vector<const Entry*> out;
     std::vector<uint32_t> stack{m_entries[0].child};
     std::set<uint32_t> visited;
     while (!stack.empty()) {
         const uint32_t i = stack.back();
         stack.pop_back();
         if (i == NoStream || i >= m_entries.size() || !visited.insert(i).second) continue;
-        const Entry& e = m_entries[i];
-        if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0) return &e;
-        stack.push_back(e.left);
-        stack.push_back(e.right);
+        if (m_entries[i].type == 2) out.push_back(&m_entries[i]);
+        stack.push_back(m_entries[i].left);
+        stack.push_back(m_entries[i].right);
     }
+    return out;
+}
+
+const CompoundFileReader::Entry* CompoundFileReader::find(const QString& name) const
+{
+    for (const Entry* e : rootStreams())
+        if (e->name.compare(name, Qt::CaseInsensitive) == 0) return e;
     return nullptr;
 }
 
 QStringList CompoundFileReader::streamNames() const
 {
     QStringList names;
-    std::vector<uint32_t> stack{m_entries[0].child};
-    std::set<uint32_t> visited;
-    while (!stack.empty()) {
-        const uint32_t i = stack.back();
-        stack.pop_back();
-        if (i == NoStream || i >= m_entries.size() || !visited.insert(i).second) continue;
-        if (m_entries[i].type == 2) names << m_entries[i].name;
-        stack.push_back(m_entries[i].left);
-        stack.push_back(m_entries[i].right);
-    }
+    for (const Entry* e : rootStreams()) names << e->name;
     return names;
 }
 

@@ -28,6 +28,7 @@ private:
     };
     QByteArray chain(const std::vector<uint32_t>& fat, uint32_t start, uint64_t size, bool mini) const;
     const Entry* find(const QString& name) const;
+    std::vector<const Entry*> rootStreams() const;
     [[noreturn]] void fail(const QString& what) const;
 
     QByteArray m_bytes;

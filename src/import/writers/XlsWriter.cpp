@@ -128,25 +128,17 @@ public:
             const ExportFormat format = c < sheet.columns.size() ? sheet.columns[c].format : ExportFormat::Text;
             const uint16_t xf = uint16_t(c < sheet.columnXf.size() ? sheet.columnXf[c] : 15);
             double number = 0;
-            if (ExportCellNumber(format, text, &number)) {
-                char r[18];
-                qToLittleEndian<uint16_t>(0x0203, r);
-                qToLittleEndian<uint16_t>(14, r + 2);
-                qToLittleEndian<uint16_t>(row, r + 4);
-                qToLittleEndian<uint16_t>(uint16_t(c), r + 6);
-                qToLittleEndian<uint16_t>(xf, r + 8);
-                qToLittleEndian<double>(number, r + 10);
-                sheet.cells.append(r, 18);
-            } else {
-                char r[14];
-                qToLittleEndian<uint16_t>(0x00FD, r);
-                qToLittleEndian<uint16_t>(10, r + 2);
-                qToLittleEndian<uint16_t>(row, r + 4);
-                qToLittleEndian<uint16_t>(uint16_t(c), r + 6);
-                qToLittleEndian<uint16_t>(xf, r + 8);
-                qToLittleEndian<uint32_t>(sharedString(text), r + 10);
-                sheet.cells.append(r, 14);
-            }
+            // Cell records are built in place: this loop runs once per cell.
+            const bool isNumber = ExportCellNumber(format, text, &number);
+            char r[18];
+            qToLittleEndian<uint16_t>(isNumber ? 0x0203 : 0x00FD, r);
+            qToLittleEndian<uint16_t>(isNumber ? 14 : 10, r + 2);
+            qToLittleEndian<uint16_t>(row, r + 4);
+            qToLittleEndian<uint16_t>(uint16_t(c), r + 6);
+            qToLittleEndian<uint16_t>(xf, r + 8);
+            if (isNumber) qToLittleEndian<double>(number, r + 10);
+            else qToLittleEndian<uint32_t>(sharedString(text), r + 10);
+            sheet.cells.append(r, isNumber ? 18 : 14);
             if (c < sheet.widths.size()) sheet.widths[c] = std::max(sheet.widths[c], displayWidth(text));
         }
         ++sheet.rows;

@@ -10,7 +10,11 @@ seconds=${2:-20}
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j 2 >/dev/null
+if ! cmake --build "$build" -j 2 >"$build/build.log" 2>&1; then
+  tail -40 "$build/build.log"
+  echo "building the fuzz targets failed"
+  exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 status=0
