@@ -295,6 +295,15 @@ public:
         color("Frame.Color", &f->color);
         str("Frame.Style", &f->style);
     }
+    // Name and place of a band or an object.
+    void place(QString* name, double* left, double* top, double* width, double* height)
+    {
+        str("Name", name);
+        num("Left", left);
+        num("Top", top);
+        num("Width", width);
+        num("Height", height);
+    }
     AttrList rest(const QString& owner)
     {
         AttrList r;
@@ -326,11 +335,7 @@ View readView(const XmlNode& n, QSet<QString>* unknown)
     v.className = n.tag;
     v.kind = ViewKindFromClass(n.tag);
     Attrs a(n.attrs, unknown);
-    a.str("Name", &v.name);
-    a.num("Left", &v.left);
-    a.num("Top", &v.top);
-    a.num("Width", &v.width);
-    a.num("Height", &v.height);
+    a.place(&v.name, &v.left, &v.top, &v.width, &v.height);
     if (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo) {
         if (auto s = a.take("Text")) v.text = *s;
         if (auto s = a.take("Memo.UTF8W")) v.text = *s;
@@ -380,11 +385,7 @@ Band readBand(const XmlNode& n, QSet<QString>* unknown)
     b.className = n.tag;
     b.kind = BandKindFromClass(n.tag);
     Attrs a(n.attrs, unknown);
-    a.str("Name", &b.name);
-    a.num("Left", &b.left);
-    a.num("Top", &b.top);
-    a.num("Width", &b.width);
-    a.num("Height", &b.height);
+    a.place(&b.name, &b.left, &b.top, &b.width, &b.height);
     a.boolean("Stretched", &b.stretched);
     a.boolean("StartNewPage", &b.startNewPage);
     a.boolean("PrintOnFirstPage", &b.printOnFirstPage);
@@ -552,6 +553,14 @@ public:
         if (f.typ != d.typ) always("Frame.Typ", QString::number(f.typ));
         if (f.width != d.width) always("Frame.Width", num(f.width));
     }
+    void place(const QString& name, double left, double top, double width, double height)
+    {
+        always("Name", name);
+        always("Left", num(left));
+        always("Top", num(top));
+        always("Width", num(width));
+        always("Height", num(height));
+    }
     void rest(const AttrList& extra) { m_node->attrs.append(extra); }
 
 private:
@@ -564,11 +573,7 @@ XmlNode writeView(const View& v)
     n.tag = v.className;
     const View d;
     Out o(&n);
-    o.always("Name", v.name);
-    o.always("Left", num(v.left));
-    o.always("Top", num(v.top));
-    o.always("Width", num(v.width));
-    o.always("Height", num(v.height));
+    o.place(v.name, v.left, v.top, v.width, v.height);
     if (v.kind == ViewKind::Memo || v.kind == ViewKind::SysMemo) {
         o.boolean("AllowExpressions", v.allowExpressions, d.allowExpressions);
         o.boolean("AllowHTMLTags", v.allowHtml, d.allowHtml);
@@ -613,11 +618,7 @@ XmlNode writeBand(const Band& b)
     n.tag = b.className.isEmpty() ? BandClassName(b.kind) : b.className;
     const Band d;
     Out o(&n);
-    o.always("Name", b.name);
-    o.always("Left", num(b.left));
-    o.always("Top", num(b.top));
-    o.always("Width", num(b.width));
-    o.always("Height", num(b.height));
+    o.place(b.name, b.left, b.top, b.width, b.height);
     o.boolean("AllowSplit", b.allowSplit, d.allowSplit);
     o.str("Child", b.child);
     o.str("Condition", b.condition);
