@@ -107,12 +107,11 @@ EnglishParts englishParts(double x)
 {
     const double a = std::abs(x);
     EnglishParts p;
-    const qint64 whole = qint64(std::floor(a + 1e-9));
-    if (whole) p.whole = integerWords(QString::number(whole), true).trimmed();
-    if (a != std::floor(a)) {
-        const QString f = QString::asprintf("%.2f", a);
-        p.cents = groupWords(f.right(2).toLongLong(), QStringLiteral(" AND "));
-    }
+    // Both parts from the amount rounded to cents, so that 0.999 is one dollar.
+    const QString f = QString::asprintf("%.2f", a);
+    const QString digits = f.left(f.size() - 3);
+    if (digits.toLongLong()) p.whole = integerWords(digits, true).trimmed();
+    if (a != std::floor(a)) p.cents = groupWords(f.right(2).toLongLong(), QStringLiteral(" AND "));
     return p;
 }
 
