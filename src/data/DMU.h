@@ -6,6 +6,7 @@
 // log line naming the service, never as an exception.
 #include "data/Connection.h"
 #include "data/DataSet.h"
+#include "common/UiHelpers.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -51,6 +52,9 @@ public:
 
     Connection dmglobal;
     DataSet* SQLQuery = nullptr; // scratch query on dmglobal
+    // Icons of attachment file types, filled as the attachment lists meet them.
+    TImageList ImageListAttachFileSmall{QSize(16, 16), {}};
+    TImageList ImageListAttachFileLarge{QSize(32, 32), {}};
 
     // Opens dmglobal from stock.ini [Database] (host through
     // LookupServerAddress) and accepts only a latin1 database
