@@ -4,15 +4,20 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QFile>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <QStringDecoder>
 #include <mariadb/mysql.h>
 
 namespace {
 constexpr unsigned BinaryCharset = 63;
 
-// Collects output and writes it in large blocks; in Unicode mode the UTF-8
-// text is written as UTF-16LE after the FF FE mark.
+// Collects output in large blocks and hands them to a writer thread, so that
+// reading rows from the server and writing the file overlap. In Unicode mode
+// the UTF-8 text is written as UTF-16LE after the FF FE mark.
 class Sink {
 public:
     Sink(QIODevice& out, bool unicode)
@@ -21,33 +26,101 @@ public:
     {
         m_buf.reserve(BlockSize + 65536);
         if (unicode) m_ok = m_out.write("\xFF\xFE", 2) == 2;
+        m_writer = std::thread([this] { writeLoop(); });
     }
+    ~Sink() { finish(); }
     QByteArray& buffer() { return m_buf; }
     void maybeFlush()
     {
         if (m_buf.size() >= BlockSize) flush();
     }
+    // Queues the collected bytes; false once a write has failed.
     bool flush()
     {
-        if (m_buf.isEmpty() || !m_ok) return m_ok;
+        if (m_buf.isEmpty()) return ok();
+        QByteArray block;
         if (m_unicode) {
             const QString s = m_decoder.decode(m_buf);
-            m_ok = m_out.write(reinterpret_cast<const char*>(s.utf16()), s.size() * 2) == s.size() * 2;
+            block = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+            m_buf.resize(0);
         } else {
-            m_ok = m_out.write(m_buf) == m_buf.size();
+            block.swap(m_buf);
+            m_buf = takeSpare();
         }
-        m_buf.resize(0); // keeps the capacity: clear() would give it back
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [this] { return m_queue.size() < MaxQueued || !m_ok; });
+        if (!m_ok) return false;
+        m_queue.push_back(std::move(block));
+        m_ready.notify_one();
+        return true;
+    }
+    // Writes what is queued and stops the writer; false when any write failed.
+    bool finish()
+    {
+        if (m_writer.joinable()) {
+            flush();
+            {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_ready.notify_one();
+            m_writer.join();
+        }
+        return ok();
+    }
+    bool ok()
+    {
+        std::lock_guard lock(m_mutex);
         return m_ok;
     }
-    bool ok() const { return m_ok; }
 
 private:
     static constexpr qsizetype BlockSize = 1 << 20;
+    static constexpr size_t MaxQueued = 4;
+
+    QByteArray takeSpare()
+    {
+        std::lock_guard lock(m_mutex);
+        QByteArray b;
+        if (!m_spare.empty()) {
+            b.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+        b.resize(0);
+        if (b.capacity() < BlockSize) b.reserve(BlockSize + 65536);
+        return b;
+    }
+    void writeLoop()
+    {
+        for (;;) {
+            QByteArray block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_queue.empty()) return;
+                block.swap(m_queue.front());
+                m_queue.pop_front();
+            }
+            const bool written = !m_ok ? false : m_out.write(block) == block.size();
+            std::lock_guard lock(m_mutex);
+            if (!written) m_ok = false;
+            if (!m_unicode && m_spare.size() < MaxQueued) m_spare.push_back(std::move(block));
+            m_space.notify_one();
+        }
+    }
+
     QIODevice& m_out;
     bool m_unicode;
     bool m_ok = true;
+    bool m_done = false;
     QByteArray m_buf;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<QByteArray> m_queue;
+    std::vector<QByteArray> m_spare; // written blocks reused as buffers
+    std::thread m_writer;
 };
 
 QByteArray quoteName(const QByteArray& name)
@@ -69,25 +142,22 @@ struct HexTable {
     }
 };
 
-void appendHex(QByteArray& out, const char* data, unsigned long size)
+// 0x followed by two upper-case digits a byte; '' for no bytes.
+char* writeHex(char* p, const char* data, unsigned long size)
 {
     static const HexTable hex;
     if (size == 0) {
-        out.append("''");
-        return;
+        *p++ = '\'';
+        *p++ = '\'';
+        return p;
     }
-    const qsizetype at = out.size();
-    const qsizetype need = at + 2 + qsizetype(size) * 2;
-    if (out.capacity() < need) out.reserve(need * 2); // grow geometrically, not per blob
-    out.resize(need);
-    char* p = out.data() + at;
     *p++ = '0';
     *p++ = 'x';
     for (unsigned long i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        memcpy(p, hex.pairs + 2 * b, 2);
+        memcpy(p, hex.pairs + 2 * static_cast<unsigned char>(data[i]), 2);
         p += 2;
     }
+    return p;
 }
 
 enum class ValueKind { Number, Hex, Text };
@@ -206,7 +276,7 @@ bool Dump::Backup(QIODevice& out)
     if (limit <= 0) limit = qMin<qint64>(qint64(m_conn.MaxAllowedPacket()) - 1024, 1 << 20);
     if (limit < 4096) limit = 4096;
 
-    std::vector<char> escaped;
+    std::vector<char> rowBuf(1 << 16);
     for (const QByteArray& table : tables) {
         const QByteArray qt = quoteName(table);
         QByteArray create;
@@ -238,9 +308,36 @@ bool Dump::Backup(QIODevice& out)
         qint64 statementSize = 0; // 0: no statement open
         while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
             const unsigned long* len = mysql_fetch_lengths(r.get());
-            qint64 rowSize = 3;
-            for (unsigned i = 0; i < nf; ++i) rowSize += row[i] ? qint64(len[i]) * 2 + 3 : 5;
-            if (statementSize > 0 && statementSize + rowSize > limit) {
+            // The row is formatted into a scratch buffer large enough for
+            // its worst case (every byte escaped or written as two hex digits).
+            size_t worst = 3;
+            for (unsigned i = 0; i < nf; ++i) worst += row[i] ? size_t(len[i]) * 2 + 4 : 5;
+            if (rowBuf.size() < worst) rowBuf.resize(worst * 2);
+            char* p = rowBuf.data();
+            *p++ = '(';
+            for (unsigned i = 0; i < nf; ++i) {
+                if (i) *p++ = ',';
+                if (!row[i]) {
+                    memcpy(p, "NULL", 4);
+                    p += 4;
+                    continue;
+                }
+                switch (kinds[i]) {
+                case ValueKind::Number:
+                    memcpy(p, row[i], len[i]);
+                    p += len[i];
+                    break;
+                case ValueKind::Hex: p = writeHex(p, row[i], len[i]); break;
+                case ValueKind::Text:
+                    *p++ = '\'';
+                    p += mysql_real_escape_string(h, p, row[i], len[i]);
+                    *p++ = '\'';
+                    break;
+                }
+            }
+            *p++ = ')';
+            const qint64 rowSize = p - rowBuf.data();
+            if (statementSize > 0 && statementSize + rowSize + 1 > limit) {
                 b += ";" + crlf;
                 statementSize = 0;
                 sink.maybeFlush();
@@ -250,26 +347,9 @@ bool Dump::Backup(QIODevice& out)
                 statementSize = head.size();
             } else {
                 b += ',';
+                ++statementSize;
             }
-            b += '(';
-            for (unsigned i = 0; i < nf; ++i) {
-                if (i) b += ',';
-                if (!row[i]) {
-                    b += "NULL";
-                    continue;
-                }
-                switch (kinds[i]) {
-                case ValueKind::Number: b.append(row[i], qsizetype(len[i])); break;
-                case ValueKind::Hex: appendHex(b, row[i], len[i]); break;
-                case ValueKind::Text:
-                    escaped.resize(size_t(len[i]) * 2 + 1);
-                    b += '\'';
-                    b.append(escaped.data(), qsizetype(mysql_real_escape_string(h, escaped.data(), row[i], len[i])));
-                    b += '\'';
-                    break;
-                }
-            }
-            b += ')';
+            b.append(rowBuf.data(), rowSize);
             statementSize += rowSize;
         }
         if (mysql_errno(h)) {
@@ -278,7 +358,8 @@ bool Dump::Backup(QIODevice& out)
         }
         if (statementSize > 0) b += ";" + crlf;
         b += crlf;
-        if (!sink.flush()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+        sink.maybeFlush();
+        if (!sink.ok()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
         if (onTable) onTable(QString::fromUtf8(table));
     }
 
@@ -288,6 +369,6 @@ bool Dump::Backup(QIODevice& out)
         b += "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;" + crlf;
         b += "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;" + crlf;
     }
-    if (!sink.flush()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+    if (!sink.finish()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
     return true;
 }
