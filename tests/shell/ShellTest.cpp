@@ -1,5 +1,6 @@
 // The interactive start against the real server, the login dialog and the
 // main window's document strip, rights and re-login.
+#include "common/AnsiCodec.h"
 #include "common/BusinessClock.h"
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
@@ -172,7 +173,8 @@ TEST_F(ShellEnv, LoginDialogChecksOperatorAndPassword)
 {
     TDM dm;
     ASSERT_TRUE(dm.ConnectDatabase()) << dm.GetErrorText().toStdString();
-    ASSERT_TRUE(db->exec("insert into user (UserName, PassWord, grbs, ttbs) values ('张三', 'Pw\"1', 1, 0)").isEmpty());
+    // Text columns hold the installation's code page.
+    ASSERT_TRUE(db->exec(ToAnsi(QStringLiteral("insert into user (UserName, PassWord, grbs, ttbs) values ('张三', 'Pw\"1', 1, 0)"))).isEmpty());
     WriteIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("lastloginuser"), QStringLiteral("administrator"));
     TFrmLogin dlg;
     QDate picked(2026, 3, 4);
@@ -191,6 +193,7 @@ TEST_F(ShellEnv, LoginDialogChecksOperatorAndPassword)
         dlg.EdtPassWord()->setText(QStringLiteral("Pw\"1"));
         QTest::keyClick(dlg.EdtPassWord(), Qt::Key_Return); // Enter in the password logs in
     });
+    QTimer::singleShot(10000, &dlg, &QDialog::reject); // never leave the test waiting
     ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(CurrentUser().UserName, QStringLiteral("张三"));
     EXPECT_EQ(CurrentUser().grbs, 1);
