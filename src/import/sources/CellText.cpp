@@ -1,6 +1,7 @@
 #include "import/sources/CellText.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -68,7 +69,15 @@ QString GeneralNumberText(double value)
         if (value == 0) return QStringLiteral("0");
         return QString::number(static_cast<qint64>(value));
     }
-    QString s = QString::number(value, 'g', 15);
+    // The shortest text that reads back as the same double is usually short;
+    // past 15 significant digits a spreadsheet shows the rounded form.
+    QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    qsizetype digits = 0;
+    for (QChar c : s) {
+        if (c == u'e' || c == u'E') break;
+        if (c.isDigit()) ++digits;
+    }
+    if (digits > 15) s = QString::number(value, 'g', 15);
     // -1e-05 style exponents read better the way a spreadsheet shows them
     if (s.contains(u'e')) s = s.toUpper();
     return s;

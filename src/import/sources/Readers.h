@@ -2,6 +2,8 @@
 // The readers behind OpenImportSource. Each throws ImportError.
 #include "import/sources/ImportSource.h"
 
+#include <algorithm>
+
 std::unique_ptr<ImportSource> OpenTextFolder(const QString& folder);
 // Looks at the file's first bytes: a compound file goes to the .xls reader,
 // a zip archive to the .xlsx reader, anything else is refused.
@@ -27,6 +29,7 @@ std::unique_ptr<ImportSource> OpenOdbc(const QString& odbcString, const QString&
 class SheetGrid {
 public:
     void set(qint64 row, int col, QString text); // throws past the limits
+    void reserve(qint64 cells) { m_cells.reserve(size_t(std::clamp<qint64>(cells, 0, ImportLimits::MaxCells))); }
     std::unique_ptr<ImportTable> toTable(const QString& name, bool header, const QString& location) &&;
 
 private:

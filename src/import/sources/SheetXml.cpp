@@ -7,8 +7,9 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isNameChar(char c) { return !isSpace(c) && c != '>' && c != '/' && c != '=' && c != '<'; }
 QByteArrayView localName(QByteArrayView n)
 {
-    const qsizetype colon = n.lastIndexOf(':');
-    return colon >= 0 ? n.sliced(colon + 1) : n;
+    const void* colon = memchr(n.data(), ':', size_t(n.size()));
+    if (!colon) return n;
+    return n.sliced(static_cast<const char*>(colon) - n.data() + 1);
 }
 } // namespace
 

@@ -315,9 +315,14 @@ private:
             const uint32_t ext = (flags & 0x04) ? dword() : 0;
             QString s;
             s.reserve(count);
+            size_t charSeg = seg; // characters continued in a new record start with a flags byte
             while (s.size() < count) {
                 if (!advance()) fail(QStringLiteral("the shared string table ends early"));
-                if (p == 0 && seg > 0 && s.size() > 0) flags = uint8_t(parts[seg].data[p++]); // continuation flags
+                if (seg != charSeg) {
+                    flags = uint8_t(parts[seg].data[p++]);
+                    charSeg = seg;
+                    if (!advance()) fail(QStringLiteral("the shared string table ends early"));
+                }
                 if (flags & 0x01) {
                     while (s.size() < count && remaining() >= 2) {
                         s += QChar(u16(parts[seg].data + p));

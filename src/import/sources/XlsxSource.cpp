@@ -116,30 +116,6 @@ public:
             fail(m_xml.errorString());
         }
     }
-    // Text of the current element up to its end tag, child elements' text included.
-    QString readText()
-    {
-        QString out;
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = next();
-            if (t == QXmlStreamReader::StartElement) ++depth;
-            else if (t == QXmlStreamReader::EndElement) --depth;
-            else if (t == QXmlStreamReader::Characters) out += m_xml.text();
-            else if (t == QXmlStreamReader::EndDocument) break;
-        }
-        return out;
-    }
-    void skipElement()
-    {
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = next();
-            if (t == QXmlStreamReader::StartElement) ++depth;
-            else if (t == QXmlStreamReader::EndElement) --depth;
-            else if (t == QXmlStreamReader::EndDocument) break;
-        }
-    }
     QXmlStreamReader& xml() { return m_xml; }
     [[noreturn]] void fail(const QString& what) const
     {
@@ -267,6 +243,7 @@ protected:
         const QByteArray xml = readPart(part);
         SheetXmlScanner x(xml);
         SheetGrid grid;
+        grid.reserve(xml.size() / 40); // a cell takes some 30 to 60 bytes of XML
         qint64 row = -1;
         int col = -1;
         try {
@@ -423,44 +400,44 @@ private:
         grid.set(row, col, std::move(text));
     }
 
-    // <si> or <is>: plain <t>, or rich runs <r><t>; phonetic runs are not text.
-    QString readStringItem(PartReader& r)
-    {
-        QString out;
-        int depth = 1;
-        while (depth > 0) {
-            const auto t = r.next();
-            if (t == QXmlStreamReader::EndDocument) break;
-            if (t == QXmlStreamReader::EndElement) {
-                --depth;
-                continue;
-            }
-            if (t != QXmlStreamReader::StartElement) continue;
-            const auto el = r.xml().name();
-            if (el == u"t") out += r.readText();
-            else if (el == u"rPh" || el == u"phoneticPr" || el == u"rPr") r.skipElement();
-            else ++depth;
-        }
-        return out;
-    }
-
     void loadSharedParts()
     {
         if (m_sharedLoaded) return;
         m_sharedLoaded = true;
         if (!m_sharedStringsPart.isEmpty() && m_zip.has(m_sharedStringsPart)) {
-            PartReader r(m_zip, m_sharedStringsPart);
+            // As large as the sheets in many workbooks: the small scanner again.
+            const QByteArray xml = readPart(m_sharedStringsPart);
+            SheetXmlScanner x(xml);
             qint64 total = 0;
+            QString item;
+            bool inItem = false, inPhonetic = false;
             for (;;) {
-                const auto t = r.next();
-                if (t == QXmlStreamReader::EndDocument) break;
-                if (t == QXmlStreamReader::StartElement && r.xml().name() == u"si") {
-                    m_sharedStrings << readStringItem(r);
-                    total += m_sharedStrings.back().size();
+                const auto t = x.next();
+                if (t == SheetXmlScanner::End) break;
+                const QByteArrayView el = x.name();
+                if (t == SheetXmlScanner::StartTag) {
+                    if (el == "si") {
+                        inItem = true;
+                        item = QStringLiteral("");
+                    } else if (el == "rPh") {
+                        inPhonetic = true;
+                    } else if (el == "t" && inItem && !inPhonetic) {
+                        item += x.text();
+                    }
+                } else if (t == SheetXmlScanner::EmptyTag) {
+                    if (el == "si") m_sharedStrings << QStringLiteral("");
+                } else if (el == "rPh") {
+                    inPhonetic = false;
+                } else if (el == "si") {
+                    inItem = false;
+                    total += item.size();
+                    m_sharedStrings << item;
                     if (m_sharedStrings.size() > ImportLimits::MaxCells || total > ImportLimits::MaxPartBytes)
-                        r.fail(QStringLiteral("too many shared strings"));
+                        throw ImportError(QStringLiteral("%1: %2 holds too many shared strings").arg(location(), m_sharedStringsPart));
                 }
             }
+            if (!x.error().isEmpty())
+                throw ImportError(QStringLiteral("%1: %2 is damaged (%3)").arg(location(), m_sharedStringsPart, x.error()));
         }
         if (!m_stylesPart.isEmpty() && m_zip.has(m_stylesPart)) {
             PartReader r(m_zip, m_stylesPart);
