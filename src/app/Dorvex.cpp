@@ -5,33 +5,51 @@
 #include "common/ProgramFolder.h"
 #include "common/Settings.h"
 #include "data/DMU.h"
+#include "i18n/Language.h"
+#include "shell/MainU.h"
+#include "shell/StartU.h"
+#include "utilities/AboutU.h"
+#include "utilities/AdjustDateTimeU.h"
+#include "utilities/ExpU.h"
+#include "utilities/SetupU.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 
 namespace {
-// The interactive system until the main window takes over: connect, check,
-// show where the program is connected.
+// Wires the windows that exist in this build into the main window's actions.
+// The calculator is created after the main window, hence the reference.
+void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
+{
+    main->setActionHandler(QStringLiteral("exp"), [&calculator] {
+        if (!calculator) return;
+        calculator->show();
+        calculator->raise();
+        calculator->activateWindow();
+    });
+    main->setActionHandler(QStringLiteral("setup"), [main] {
+        main->ShowModalDialog([main] { return new TFrmSetup(main); });
+        LoadSettings();
+    });
+    main->setActionHandler(QStringLiteral("About"), [main] { main->ShowModalDialog([main] { return new TFrmAbout(main); }); });
+    main->setActionHandler(QStringLiteral("AdjustDateTime"),
+                           [main] { main->ShowModalDialog([main] { return new TFrmAdjustDateTime(main); }); });
+}
+
 int RunInteractiveStart(QApplication& app)
 {
     TDM::SetInformationHandler([](const QString& key) {
         QMessageBox::information(nullptr, MessageText(QStringLiteral("MTInformation")), MessageText(key));
     });
-    TDM dm;
-    if (!ConnectAndCheck(dm, {})) return 0;
-    LoadSettings();
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("FrmMain"));
-    w.setWindowTitle(AppSettings().windowCaption.isEmpty() ? QStringLiteral("武术比赛管理系统")
-                                                           : AppSettings().windowCaption);
-    auto* label = new QLabel(QStringLiteral("数据库: %1 @ %2").arg(AppSettings().databaseName, AppSettings().host), &w);
-    label->setAlignment(Qt::AlignCenter);
-    w.setCentralWidget(label);
-    w.resize(1024, 768);
-    w.show();
-    return app.exec();
+    TfrmExp* calculator = nullptr;
+    StartHooks hooks;
+    hooks.registerWindows = [&calculator](TFrmMain* main) { RegisterWindows(main, calculator); };
+    hooks.createCalculator = [&calculator](TFrmMain* main) {
+        calculator = new TfrmExp(main);
+        calculator->setWindowFlag(Qt::Window);
+        return calculator;
+    };
+    return RunInteractive(app, hooks);
 }
 } // namespace
 
@@ -51,6 +69,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("dorvex"));
     QApplication::setApplicationVersion(QStringLiteral(DORVEX_VERSION));
     InitAnsiCodePageFromStockIni();
+    LoadMessageTexts(); // before any window exists
     ModeHandlers handlers;
     handlers.interactive = [&app] { return RunInteractiveStart(app); };
     return RunProgramMode(mode, handlers);

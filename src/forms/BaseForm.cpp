@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/ProgramFolder.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -94,6 +95,14 @@ void TBaseForm::FormCreate()
     m_designSize = size().expandedTo(sizeHint());
     if (!isDocumentWindow()) setMinimumSize(minimumSize().expandedTo(m_designSize.boundedTo(QSize(4000, 4000))));
     attachLabelHooks();
+    // Every window carries one localization component; windows that made
+    // their own keep it.
+    if (!TMultilanguage::Of(this)) {
+        auto* ml = new TMultilanguage(this);
+        ml->setAutoGenIniFile(true);
+        ml->setActive(true);
+    }
+    FormLanguageReady();
 }
 
 void TBaseForm::attachLabelHooks()

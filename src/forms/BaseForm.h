@@ -77,6 +77,8 @@ protected:
     // Runs once before the first show: minimum size, label hooks.
     virtual void FormCreate();
     virtual void FormShow() {}
+    // After the localization component of the window exists.
+    virtual void FormLanguageReady() {}
 
     QSize designSize() const { return m_designSize; }
 

@@ -1,5 +1,7 @@
 #include "forms/BaseMDIChildForm.h"
 
+#include "i18n/Multilanguage.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -11,6 +13,12 @@ TBaseMDIChildForm::TBaseMDIChildForm(QWidget* parent)
 }
 
 void TBaseMDIChildForm::DoLanguageChange() {}
+
+void TBaseMDIChildForm::FormLanguageReady()
+{
+    if (TMultilanguage* ml = TMultilanguage::Of(this))
+        connect(ml, &TMultilanguage::OnLanguageChange, this, [this] { DoLanguageChange(); }, Qt::UniqueConnection);
+}
 
 QString TBaseMDIChildForm::windowKey() const
 {

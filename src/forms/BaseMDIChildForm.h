@@ -31,6 +31,7 @@ public:
     }
 
 protected:
+    void FormLanguageReady() override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };

@@ -14,6 +14,7 @@
 #include "forms/Help.h"
 #include "forms/controls/DblClickTabControl.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,26 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_idle->start();
     resize(1024, 768);
     UpdateActions();
+
+    // The language menu lives here; choosing a language retranslates every
+    // open window, the tabs and the application title.
+    auto* ml = new TMultilanguage(this);
+    ml->setShowLanguageMenu(true);
+    ml->setAutoGenIniFile(true);
+    connect(ml, &TMultilanguage::OnLanguageChange, this, [this] { LanguageChanged(); });
+    ml->setActive(true);
+    if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
+    qApp->setProperty("applicationTitle", windowTitle());
+}
+
+void TFrmMain::LanguageChanged()
+{
+    for (TMultilanguage* other : TMultilanguage::All())
+        if (other->ownerWindow() != this) other->TranslateForm();
+    retranslateTabs();
+    if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
+    qApp->setProperty("applicationTitle", windowTitle());
+    Q_EMIT languageChanged();
 }
 
 TFrmMain::~TFrmMain()

@@ -85,6 +85,7 @@ public:
     void setAskOnClose(bool ask) { m_askOnClose = ask; }
 
     QString statusMessage() const;
+    void LanguageChanged();
     // Advances the business clock by one second (the timer's tick).
     void Timer1Timer();
 
