@@ -115,10 +115,13 @@ int main(int argc, char** argv)
         if (args[i] == u"--keep") dir.setAutoRemove(false);
     }
     readOnly = args.contains(QStringLiteral("--read-only"));
+    QString given;
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == u"--read") given = args[i + 1], readOnly = true;
 
     // 1. Reading .xlsx
-    const QString xlsx = dir.filePath(QStringLiteral("read.xlsx"));
-    WriteWithLibxlsxwriter(xlsx, readRows, false);
+    const QString xlsx = given.isEmpty() ? dir.filePath(QStringLiteral("read.xlsx")) : given;
+    if (given.isEmpty()) WriteWithLibxlsxwriter(xlsx, readRows, false);
     qint64 cells = 0;
     const double ours = BestOf(3, [&] {
         auto source = OpenXlsx(xlsx);
