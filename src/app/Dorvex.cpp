@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "data/DMU.h"
 #include "i18n/Language.h"
+#include "shell/Application.h"
 #include "shell/MainU.h"
 #include "shell/StartU.h"
 #include "utilities/AboutU.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
         InitAnsiCodePageFromStockIni();
         return RunProgramMode(mode, {});
     }
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dorvex"));
     QApplication::setApplicationVersion(QStringLiteral(DORVEX_VERSION));
     InitAnsiCodePageFromStockIni();

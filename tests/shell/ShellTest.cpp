@@ -2,6 +2,7 @@
 // main window's document strip, rights and re-login.
 #include "common/AnsiCodec.h"
 #include "common/BusinessClock.h"
+#include "common/PublicU.h"
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
 #include "common/Settings.h"
@@ -11,6 +12,7 @@
 #include "forms/BaseMDIChildForm.h"
 #include "forms/controls/DblClickTabControl.h"
 #include "i18n/Language.h"
+#include "shell/Application.h"
 #include "shell/LoginU.h"
 #include "shell/MainU.h"
 #include "shell/StartU.h"
@@ -318,3 +320,27 @@ TEST_F(ShellEnv, ExitQuestionDefaultsToNo)
 }
 
 #include "ShellTest.moc"
+
+TEST_F(ShellEnv, UnhandledErrorIsLoggedAndShownAndTheProgramGoesOn)
+{
+    // The tests run under a plain QApplication: drive the handler the way
+    // TApplication::notify does for an exception escaping an event handler.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    QObject sender;
+    TApplication::HandleException(&sender, QStringLiteral("ERROR 2013: Lost connection to server during query"));
+    EXPECT_EQ(shown, QStringLiteral("ERROR 2013: Lost connection to server during query"));
+    QFile log(LogFileName(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("ERROR 2013: Lost connection"));
+    // An empty text is only logged, with the class of the sender.
+    TApplication::HandleException(&sender, QString());
+    log.seek(0);
+    EXPECT_TRUE(log.readAll().contains("ClassName:QObjectException:"));
+}
