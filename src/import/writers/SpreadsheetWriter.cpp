@@ -1,7 +1,16 @@
 #include "import/writers/SpreadsheetWriter.h"
 #include "import/sources/CellText.h"
 
+#include <cmath>
+
 SpreadsheetWriter::~SpreadsheetWriter() = default;
+
+void SpreadsheetWriter::beginSheet(const QString& name, const QList<ExportColumn>& columns)
+{
+    m_baseName = name;
+    m_part = 1;
+    startSheet(name, columns);
+}
 
 QString ExportNumberFormat(ExportFormat format)
 {

@@ -35,7 +35,7 @@ public:
     // Starts a worksheet with its header row. A sheet that would exceed the
     // format's row limit continues on further sheets named "<name> (2)"...,
     // each with the header row again.
-    virtual void beginSheet(const QString& name, const QList<ExportColumn>& columns) = 0;
+    void beginSheet(const QString& name, const QList<ExportColumn>& columns);
     // One data row; cells are the display texts, an empty or null text leaves
     // the cell empty. Numeric texts in Number columns and date/time texts in
     // date/time columns are written as numbers; any other text as text.
@@ -48,7 +48,17 @@ public:
     virtual qint64 maxRowsPerSheet() const = 0;
 
 protected:
+    // Starts a worksheet of the given name (already the continuation name
+    // for the second and later parts of a long list).
+    virtual void startSheet(const QString& name, const QList<ExportColumn>& columns) = 0;
+    // Name of the next continuation sheet of the list begun last.
+    QString continuationName() { return QStringLiteral("%1 (%2)").arg(m_baseName).arg(++m_part); }
+
     QString m_error;
+
+private:
+    QString m_baseName;
+    int m_part = 1;
 };
 
 // By the file name's extension: ".xlsx" gives the libxlsxwriter writer, any

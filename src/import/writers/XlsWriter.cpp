@@ -105,19 +105,12 @@ public:
 
     qint64 maxRowsPerSheet() const override { return SheetRowLimit - 1; }
 
-    void beginSheet(const QString& name, const QList<ExportColumn>& columns) override
-    {
-        m_baseName = name;
-        m_part = 1;
-        startSheet(name, columns);
-    }
-
     void addRow(const QStringList& cells) override
     {
         if (m_sheets.empty()) beginSheet(QStringLiteral("Sheet1"), {});
         if (m_sheets.back().rows >= SheetRowLimit) {
             const QList<ExportColumn> columns = m_sheets.back().columns;
-            startSheet(QStringLiteral("%1 (%2)").arg(m_baseName).arg(++m_part), columns);
+            startSheet(continuationName(), columns);
         }
         Sheet& sheet = m_sheets.back();
         const uint16_t row = uint16_t(sheet.rows);
@@ -182,7 +175,7 @@ private:
         return std::min(w, 60);
     }
 
-    void startSheet(const QString& name, const QList<ExportColumn>& columns)
+    void startSheet(const QString& name, const QList<ExportColumn>& columns) override
     {
         QStringList taken;
         for (const Sheet& s : m_sheets) taken << s.name;
@@ -458,8 +451,6 @@ private:
     };
 
     QString m_file;
-    QString m_baseName;
-    int m_part = 1;
     std::vector<Sheet> m_sheets;
     QStringList m_sst;
     QHash<QString, uint32_t> m_sstIndex;

@@ -30,18 +30,11 @@ public:
 
     qint64 maxRowsPerSheet() const override { return XlsxRowLimit - 1; }
 
-    void beginSheet(const QString& name, const QList<ExportColumn>& columns) override
-    {
-        m_baseName = name;
-        m_part = 1;
-        startSheet(name, columns);
-    }
-
     void addRow(const QStringList& cells) override
     {
         if (!m_book) return;
         if (!m_sheet) beginSheet(QStringLiteral("Sheet1"), {});
-        if (m_row >= XlsxRowLimit) startSheet(QStringLiteral("%1 (%2)").arg(m_baseName).arg(++m_part), m_columns);
+        if (m_row >= XlsxRowLimit) startSheet(continuationName(), m_columns);
         for (int c = 0; c < cells.size() && c < 16384; ++c) {
             const QString& text = cells[c];
             if (text.isEmpty()) continue;
@@ -80,7 +73,7 @@ private:
         return fmt;
     }
 
-    void startSheet(const QString& name, const QList<ExportColumn>& columns)
+    void startSheet(const QString& name, const QList<ExportColumn>& columns) override
     {
         if (!m_book) return;
         const QString safe = SafeSheetName(name, m_sheetNames);
@@ -106,8 +99,6 @@ private:
     QByteArray m_name;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
-    QString m_baseName;
-    int m_part = 1;
     qint64 m_row = 0;
     QList<ExportColumn> m_columns;
     QList<lxw_format*> m_columnFormats;
