@@ -141,3 +141,45 @@ TEST(XlsxSource, FarAwayCellIsRefusedInsteadOfFillingMemory)
 }
 
 } // namespace
+
+#include "import/sources/CellText.h"
+
+namespace {
+
+TEST(CellText, NumbersAsASpreadsheetShowsThem)
+{
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.1 + 0.2, "0.3"}, {12345, "12345"}, {-1184955, "-1184955"}, {1.024, "1.024"}, {0, "0"}, {-0.0, "0"},
+        {1e-5, "1E-05"}, {3244847.3, "3244847.3"}, {123456789012.5, "123456789012.5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GeneralNumberText(c.v), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(CellText, FormatsDecideDatesAndTimes)
+{
+    struct Case {
+        const char* format;
+        NumberKind kind;
+    } cases[] = {
+        {"General", NumberKind::Number}, {"0.00_);[Red]\\(0.00\\)", NumberKind::Number}, {"yyyy-mm-dd;@", NumberKind::Date},
+        {"[$-804]yyyy\"年\"m\"月\"d\"日\";@", NumberKind::Date}, {"h:mm:ss AM/PM", NumberKind::Time}, {"[h]:mm:ss", NumberKind::Time},
+        {"yyyy-mm-dd hh:mm:ss;@", NumberKind::DateTime}, {"mmm", NumberKind::Date}, {"@", NumberKind::Text},
+        {"\"day\" 0", NumberKind::Number}, {"[Red]0.0", NumberKind::Number},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyNumberFormat(QString::fromUtf8(c.format)), c.kind) << c.format;
+
+    EXPECT_EQ(SerialToText(60, NumberKind::Date), QStringLiteral("1900-02-28")); // the leap day 1900 never had
+    EXPECT_EQ(SerialToText(61, NumberKind::Date), QStringLiteral("1900-03-01"));
+    EXPECT_EQ(SerialToText(0.99999999, NumberKind::Time), QStringLiteral("00:00:00")); // rounds to the next day
+    EXPECT_EQ(SerialToText(0, NumberKind::Date, true), QStringLiteral("1904-01-01"));
+    double serial = 0;
+    ASSERT_TRUE(TextToSerial(QStringLiteral("2007-11-06 16:28:30"), &serial));
+    EXPECT_EQ(SerialToText(serial, NumberKind::DateTime), QStringLiteral("2007-11-06 16:28:30"));
+    EXPECT_FALSE(TextToSerial(QStringLiteral("2007-02-30"), &serial));
+    EXPECT_FALSE(TextToSerial(QStringLiteral("12"), &serial));
+}
+
+} // namespace
