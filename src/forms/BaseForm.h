@@ -4,6 +4,7 @@
 // editing of label captions, context menus of grids and list views, and the
 // shared key handlers.
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 

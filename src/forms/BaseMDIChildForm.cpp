@@ -16,8 +16,10 @@ void TBaseMDIChildForm::DoLanguageChange() {}
 
 void TBaseMDIChildForm::FormLanguageReady()
 {
-    if (TMultilanguage* ml = TMultilanguage::Of(this))
-        connect(ml, &TMultilanguage::OnLanguageChange, this, [this] { DoLanguageChange(); }, Qt::UniqueConnection);
+    if (TMultilanguage* ml = TMultilanguage::Of(this); ml && !property("languageHooked").toBool()) {
+        setProperty("languageHooked", true);
+        connect(ml, &TMultilanguage::OnLanguageChange, this, [this] { DoLanguageChange(); });
+    }
 }
 
 QString TBaseMDIChildForm::windowKey() const
