@@ -191,11 +191,7 @@ TEST_F(Fixtures, DbfTablesWithCodePagesDeletedRowsAndMemos)
     {
         auto t = source->openTable(QStringLiteral("memotest"));
         EXPECT_EQ(t->fieldNames(), (QStringList{QStringLiteral("NAME"), QStringLiteral("BIRTHDATE"), QStringLiteral("MEMO")}));
-        ASSERT_EQ(t->rowCount(), 2);
-        const QStringList lines = TableLines(*t);
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Alice|1987-03-01|"))) << lines[0].toStdString();
-        EXPECT_GT(lines[0].size(), QStringLiteral("Alice|1987-03-01|").size() + 3) << lines[0].toStdString();
-        EXPECT_FALSE(lines[0].contains(NullMark()));
+        EXPECT_EQ(TableLines(*t), (QStringList{QStringLiteral("Alice|1987-03-01|Alice memo"), QStringLiteral("Bob|1980-11-12|Bob memo")}));
     }
     {
         // Code page mark 0xC9: Windows-1251, whatever the installation's code page.
