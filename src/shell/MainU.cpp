@@ -536,6 +536,7 @@ void TFrmMain::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!m_firstShow) return;
     m_firstShow = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
     SetMenuBarHidden(AppSettings().hideMenuBar);
     SetNavToolBarHidden(AppSettings().hideNavToolBar);
 }

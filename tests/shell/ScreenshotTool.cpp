@@ -64,6 +64,8 @@ int main(int argc, char** argv)
     TFrmMain main;
     main.setAskOnClose(false);
     main.showMaximized();
+    // Xvfb has no window manager to maximize it.
+    main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     TFrmLogin login(&main);
     QTimer::singleShot(800, [&] {
         snap(QDir(out).filePath(QStringLiteral("screenshot-login-%1.png").arg(size)));
