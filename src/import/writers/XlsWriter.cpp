@@ -255,6 +255,19 @@ private:
         return b.data();
     }
 
+    // BIFF8 beginning of a substream: 0x0005 workbook globals, 0x0010 worksheet.
+    static QByteArray bofRecord(uint16_t type)
+    {
+        Bytes b;
+        b.u16(0x0600);
+        b.u16(type);
+        b.u16(0x0DBB); // build and year of the writing application, as Excel 97 wrote them
+        b.u16(0x07CC);
+        b.u32(0);
+        b.u32(0x06); // lowest BIFF version that can read the file: BIFF8
+        return b.data();
+    }
+
     static QByteArray fontRecord(bool bold)
     {
         Bytes b;
@@ -274,14 +287,7 @@ private:
     QByteArray buildGlobals()
     {
         QByteArray out;
-        Bytes bof;
-        bof.u16(0x0600);
-        bof.u16(0x0005);
-        bof.u16(0x0DBB);
-        bof.u16(0x07CC);
-        bof.u32(0);
-        bof.u32(0x06);
-        record(out, 0x0809, bof.data());
+        record(out, 0x0809, bofRecord(0x0005));
         Bytes cp;
         cp.u16(1200);
         record(out, 0x0042, cp.data());
@@ -404,14 +410,7 @@ private:
     QByteArray buildSheet(const Sheet& s) const
     {
         QByteArray out;
-        Bytes bof;
-        bof.u16(0x0600);
-        bof.u16(0x0010);
-        bof.u16(0x0DBB);
-        bof.u16(0x07CC);
-        bof.u32(0);
-        bof.u32(0x06);
-        record(out, 0x0809, bof.data());
+        record(out, 0x0809, bofRecord(0x0010));
         Bytes dim;
         dim.u32(0);
         dim.u32(uint32_t(s.rows));
