@@ -12,6 +12,8 @@
 #include "forms/BaseMDIChildForm.h"
 #include "forms/controls/DblClickTabControl.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
+#include <QMenu>
 #include "shell/Application.h"
 #include "shell/LoginU.h"
 #include "shell/MainU.h"
@@ -343,4 +345,30 @@ TEST_F(ShellEnv, UnhandledErrorIsLoggedAndShownAndTheProgramGoesOn)
     TApplication::HandleException(&sender, QString());
     log.seek(0);
     EXPECT_TRUE(log.readAll().contains("ClassName:QObjectException:"));
+}
+
+TEST_F(ShellEnv, LanguageSwitchRetranslatesMainWindowAndOpenWindows)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    TFrmLogin login(&main);
+    login.show(); // an open window of another class
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    ASSERT_EQ(main.action(QStringLiteral("dbd"))->text(), QStringLiteral("代表队清单"));
+    TMultilanguage* ml = TMultilanguage::Of(&main);
+    ASSERT_NE(ml, nullptr);
+    ASSERT_NE(ml->languageMenu(), nullptr);
+    ml->ChooseLanguage(QStringLiteral("ENGLISH"));
+    EXPECT_EQ(main.action(QStringLiteral("dbd"))->text(), QStringLiteral("Delegations"));
+    EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("MenuItemBasic"))->title(), QStringLiteral("Basic &data"));
+    EXPECT_EQ(login.BitBtn1()->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(login.windowTitle(), QStringLiteral("Log in"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Wushu Competition Management System"));
+    ml->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+    EXPECT_EQ(main.action(QStringLiteral("dbd"))->text(), QStringLiteral("代表队清单"));
+    EXPECT_EQ(login.BitBtn1()->text(), QStringLiteral("确定(&O)"));
+    login.reject();
 }
