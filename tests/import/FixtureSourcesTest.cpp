@@ -294,3 +294,30 @@ TEST_F(Fixtures, EtFileReadsLikeXls)
 }
 
 } // namespace
+
+namespace {
+
+// An Access file cut short (at a page boundary or inside a page) is an error
+// naming the file, never a crash.
+TEST_F(Fixtures, TruncatedAccessFiles)
+{
+    REQUIRE_FIXTURES();
+    const QByteArray whole = ReadFile(Fixture("mdb/testV1997.mdb"));
+    const QByteArray jet4 = ReadFile(Fixture("mdb/testUnicodeCompV2003.mdb"));
+    QTemporaryDir dir;
+    int n = 0;
+    for (const QByteArray& bytes : {whole.left(2048), whole.left(4096), whole.left(10000), whole.left(whole.size() / 2), jet4.left(4096),
+                                    jet4.left(8192 + 100)}) {
+        const QString file = dir.filePath(QStringLiteral("cut%1.mdb").arg(n++));
+        WriteFile(file, bytes);
+        try {
+            auto source = OpenImportSource(file);
+            for (const QString& t : source->tableNames()) source->openTable(t);
+            ADD_FAILURE() << "accepted " << file.toStdString() << " of " << bytes.size() << " bytes";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.text().contains(file)) << e.text().toStdString();
+        }
+    }
+}
+
+} // namespace
