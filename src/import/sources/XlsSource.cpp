@@ -556,6 +556,14 @@ std::unique_ptr<ImportSource> OpenXls(const QString& file, bool header, XlsEngin
     try {
         auto source = std::make_unique<FreeXlSource>(file, header);
         source->probe();
+        // A workbook FreeXL opens but reads with other sheets, other titles or
+        // another number of rows than the records hold is one it misread.
+        if (source->tableNames() != ours->tableNames()) return ours;
+        for (const QString& t : ours->tableNames()) {
+            const auto a = source->openTable(t);
+            const auto b = ours->openTable(t);
+            if (a->fieldNames() != b->fieldNames() || a->rowCount() != b->rowCount()) return ours;
+        }
         return source;
     } catch (const ImportError&) {
         // FreeXL refused the file or part of it (some files written by WPS
