@@ -370,6 +370,13 @@ void TBaseForm::buildListViewMenu(QAbstractItemView* view)
 void TBaseForm::loadGridLayout(QTableView* grid)
 {
     if (!grid->model()) return;
+    buildGridMenu(grid);
+    ApplyGridLayout(grid);
+}
+
+void TBaseForm::ApplyGridLayout(QTableView* grid)
+{
+    if (!grid->model()) return;
     IniFile ini(ColWidthIniFileName());
     const QString sec = LayoutSection();
     const QString g = grid->objectName() + QLatin1Char('.');
@@ -386,7 +393,6 @@ void TBaseForm::loadGridLayout(QTableView* grid)
         }
     }
     if (wrote) ini.UpdateFile(); // a layout that cannot be written only loses memory
-    buildGridMenu(grid);
     for (int c = 0; c < n; ++c) {
         const int w = ini.ReadInteger(sec, g + fields[c] + QStringLiteral(".Width"), h->sectionSize(c));
         if (w == -1) h->setSectionHidden(c, true);

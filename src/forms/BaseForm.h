@@ -45,6 +45,10 @@ public:
     // Layout memory; called at first show and when closing.
     void LoadLayout();
     void SaveLayout();
+    // Applies the stored column layout to one grid (design positions,
+    // widths, styles, order). LoadLayout does it for every grid at show; a
+    // grid whose columns come from its first result calls it then.
+    void ApplyGridLayout(QTableView* grid);
 
     // The report popup menu a browser window fills with templates.
     QMenu* reportMenu() const { return m_reportMenu; }

@@ -1,0 +1,897 @@
+#include "forms/BaseDataForm.h"
+#include "forms/ColumnPropertyU.h"
+#include "forms/SearchU.h"
+#include "forms/SortU.h"
+#include "forms/controls/DBGridH.h"
+#include "forms/controls/KeyComboBox.h"
+
+#include "common/IniFile.h"
+#include "common/ProgramFolder.h"
+#include "common/PublicU.h"
+#include "common/UiHelpers.h"
+#include "data/DMU.h"
+#include "data/DataSet.h"
+#include "i18n/Language.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---- model ------------------------------------------------------------------
+
+TBrowserModel::TBrowserModel(DataSet* dataSet, TBaseDataForm* window)
+    : DataSetModel(dataSet, window)
+    , m_window(window)
+{
+    connect(dataSet, &DataSet::CurrentRowChanged, this, &TBrowserModel::currentMoved);
+    connect(dataSet, &DataSet::Reset, this, [this] { m_currentRow = this->dataSet() ? this->dataSet()->RecNo() : -1; });
+}
+
+void TBrowserModel::SetColumns(const QList<TGridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_titles.clear();
+    for (const TGridColumn& c : columns) m_titles << (c.title.isEmpty() ? c.field : c.title);
+    endResetModel();
+}
+
+int TBrowserModel::FieldOfColumn(int column) const
+{
+    DataSet* ds = dataSet();
+    if (!ds || column < 0) return -1;
+    if (m_columns.isEmpty()) return column < ds->FieldCount() ? column : -1;
+    if (column >= m_columns.size()) return -1;
+    return ds->FieldIndex(m_columns[column].field);
+}
+
+QString TBrowserModel::FieldNameOfColumn(int column) const
+{
+    if (!m_columns.isEmpty()) return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
+    const int f = FieldOfColumn(column);
+    return f < 0 ? QString() : dataSet()->Field(f).name;
+}
+
+FieldType TBrowserModel::FieldTypeOfColumn(int column) const
+{
+    const int f = FieldOfColumn(column);
+    return f < 0 ? FieldType::Unknown : dataSet()->Field(f).type;
+}
+
+int TBrowserModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) return 0;
+    if (!m_columns.isEmpty()) return int(m_columns.size());
+    return DataSetModel::columnCount(parent);
+}
+
+QVariant TBrowserModel::data(const QModelIndex& index, int role) const
+{
+    DataSet* ds = dataSet();
+    if (!ds || !index.isValid() || !ds->Active()) return {};
+    const int field = FieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (field < 0) return {};
+        ++m_displayed;
+        QString text;
+        switch (ds->Field(field).type) {
+        case FieldType::Float:
+        case FieldType::Currency: m_window->FloatFieldGetText(index.row(), field, text); break;
+        case FieldType::String:
+        case FieldType::WideString: m_window->StringFieldGetText(index.row(), field, text); break;
+        case FieldType::Memo: m_window->MemoFieldGetText(index.row(), field, text); break;
+        default: text = ds->DisplayTextAt(index.row(), field); break;
+        }
+        return text;
+    }
+    case Qt::EditRole: return field < 0 ? QVariant() : ds->ValueAt(index.row(), field);
+    case Qt::BackgroundRole:
+        // The current record is painted on the band's colour.
+        if (index.row() == ds->RecNo()) return TBaseDataForm::BandColor();
+        return {};
+    default: return {};
+    }
+}
+
+QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
+        if (role == FieldNameRole) return FieldNameOfColumn(section);
+        if (role == FieldTypeRole) return int(FieldTypeOfColumn(section));
+        if (role == Qt::DisplayRole && !m_columns.isEmpty()) return m_titles.value(section);
+    }
+    return DataSetModel::headerData(section, orientation, role);
+}
+
+bool TBrowserModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (m_columns.isEmpty()) return DataSetModel::setHeaderData(section, orientation, value, role);
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_titles.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_titles[section] = value.toString();
+    Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
+    return true;
+}
+
+void TBrowserModel::currentMoved(int row)
+{
+    const int old = m_currentRow;
+    m_currentRow = row;
+    const int last = columnCount() - 1;
+    if (last < 0) return;
+    for (int r : {old, row})
+        if (r >= 0 && r < rowCount()) Q_EMIT dataChanged(index(r, 0), index(r, last), {Qt::BackgroundRole});
+}
+
+FieldType GridColumnFieldType(const QAbstractItemModel* model, int logicalColumn)
+{
+    if (!model) return FieldType::Unknown;
+    const QVariant v = model->headerData(logicalColumn, Qt::Horizontal, FieldTypeRole);
+    return v.isValid() ? FieldType(v.toInt()) : FieldType::Unknown;
+}
+
+bool QuickSearchNumber(const QString& keyword, double* value)
+{
+    if (keyword.isEmpty() || !IsNumericText(keyword)) return false;
+    try {
+        const double v = TextToNumber(keyword);
+        if (value) *value = v;
+        return true;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword, bool includeHidden)
+{
+    if (!grid || !grid->model()) return {};
+    double number = 0;
+    const bool isNumber = QuickSearchNumber(keyword, &number);
+    const QString like = QStringLiteral(" like \"%") + SqlEscape(keyword) + QStringLiteral("%\")");
+    QStringList terms;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int vis = 0; vis < h->count(); ++vis) {
+        const int c = h->logicalIndex(vis);
+        if (h->isSectionHidden(c) && !includeHidden) continue;
+        const FieldType t = GridColumnFieldType(grid->model(), c);
+        // Large objects and columns of unknown type never take part.
+        if (t == FieldType::Unknown || t == FieldType::Memo || t == FieldType::Blob) continue;
+        const QString f = grid->model()->headerData(c, Qt::Horizontal, FieldNameRole).toString();
+        if (f.isEmpty()) continue;
+        if (isNumber && IsNumericType(t)) terms << QLatin1Char('(') + f + QLatin1Char('=') + SqlFloatText(number) + QLatin1Char(')');
+        else terms << QLatin1Char('(') + f + like;
+    }
+    return terms.isEmpty() ? QString() : QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// ---- window -----------------------------------------------------------------
+
+namespace {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false); // Enter belongs to the keyword box and the grid
+    return b;
+}
+QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& caption, const char* glyph)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    if (glyph) {
+        const QIcon icon = NamedIcon(QLatin1String(glyph));
+        if (!icon.isNull()) {
+            b->setIcon(icon);
+            if (caption.isEmpty() || caption == QLatin1String("...")) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            else b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+    }
+    b->setAutoRaise(true);
+    return b;
+}
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("menuItem", true);
+    return a;
+}
+constexpr int kBlanks = 9;
+} // namespace
+
+TBaseDataForm::TBaseDataForm(QWidget* parent)
+    : TBaseMDIChildForm(parent)
+{
+    InstallColumnPropertiesHandler();
+    TDM* dm = TDM::Instance();
+    m_query = new DataSet(dm ? &dm->dmglobal : nullptr, this);
+    m_query->setObjectName(QStringLiteral("Query1"));
+    m_model = new TBrowserModel(m_query, this);
+    buildUi();
+}
+
+TBaseDataForm::~TBaseDataForm() { saveKeyWordHistory(); }
+
+void TBaseDataForm::buildUi()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_bodyLayout = new QHBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    outer->addLayout(m_bodyLayout, 1);
+
+    m_gridArea = new QWidget(this);
+    m_gridArea->setObjectName(QStringLiteral("GridArea"));
+    auto* area = new QVBoxLayout(m_gridArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    m_bodyLayout->addWidget(m_gridArea, 1);
+
+    // Sort band.
+    m_panelGridBand = new QFrame(m_gridArea);
+    m_panelGridBand->setObjectName(QStringLiteral("PanelGridBand"));
+    m_panelGridBand->setAutoFillBackground(true);
+    QPalette bandPal = m_panelGridBand->palette();
+    bandPal.setColor(QPalette::Window, BandColor());
+    m_panelGridBand->setPalette(bandPal);
+    m_bandLayout = new QHBoxLayout(m_panelGridBand);
+    m_bandLayout->setContentsMargins(4, 2, 4, 2);
+    m_labelOrderBy = new QLabel(QStringLiteral("排序依据："), m_panelGridBand);
+    m_labelOrderBy->setObjectName(QStringLiteral("LabelOrderBy"));
+    m_cboFields1 = new QComboBox(m_panelGridBand);
+    m_cboFields1->setObjectName(QStringLiteral("cboFields1"));
+    m_cboFields1->setMinimumWidth(120);
+    m_btnMoreSort = makeToolButton(m_panelGridBand, "btnMoreSort", QStringLiteral("..."), nullptr);
+    m_btnMoreSort->setToolTip(QStringLiteral("高级排序"));
+    m_sbtnasc = makeToolButton(m_panelGridBand, "sbtnasc", QStringLiteral("↑"), "Asc");
+    m_sbtnasc->setToolTip(QStringLiteral("升序"));
+    m_sbtnasc->setCheckable(true);
+    m_sbtnasc->setChecked(true);
+    m_sbtndesc = makeToolButton(m_panelGridBand, "sbtndesc", QStringLiteral("↓"), "Desc");
+    m_sbtndesc->setToolTip(QStringLiteral("降序"));
+    m_sbtndesc->setCheckable(true);
+    m_sbtnasc->setAutoExclusive(true);
+    m_sbtndesc->setAutoExclusive(true);
+    m_bandLayout->addWidget(m_labelOrderBy);
+    m_bandLayout->addWidget(m_cboFields1);
+    m_bandLayout->addWidget(m_btnMoreSort);
+    m_bandLayout->addWidget(m_sbtnasc);
+    m_bandLayout->addWidget(m_sbtndesc);
+    m_bandLayout->addStretch(1);
+    m_panelGridBandRight = new QFrame(m_panelGridBand);
+    m_panelGridBandRight->setObjectName(QStringLiteral("PanelGridBandRight"));
+    auto* right = new QHBoxLayout(m_panelGridBandRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    m_sbtnColumnProperty = makeToolButton(m_panelGridBandRight, "sbtnColumnProperty", QStringLiteral("栏位属性"),
+                                          "ColumnProperties");
+    m_edtKeyWord = new TKeyComboBox(m_panelGridBandRight);
+    m_edtKeyWord->setObjectName(QStringLiteral("edtKeyWord"));
+    m_edtKeyWord->setEditable(true);
+    m_edtKeyWord->setInsertPolicy(QComboBox::NoInsert);
+    m_edtKeyWord->setToolTip(QStringLiteral("输入查询关键字"));
+    m_edtKeyWord->setMinimumWidth(160);
+    m_edtKeyWord->lineEdit()->installEventFilter(this);
+    m_speedButton1 = makeToolButton(m_panelGridBandRight, "SpeedButton1", QStringLiteral("查找"), "FindGrid");
+    right->addWidget(m_sbtnColumnProperty);
+    right->addWidget(m_edtKeyWord);
+    right->addWidget(m_speedButton1);
+    m_bandLayout->addWidget(m_panelGridBandRight);
+    area->addWidget(m_panelGridBand);
+
+    // Search banner.
+    m_panelSearch = new QFrame(m_gridArea);
+    m_panelSearch->setObjectName(QStringLiteral("PanelSearchResultDesc"));
+    m_panelSearch->setAutoFillBackground(true);
+    m_panelSearch->setCursor(Qt::PointingHandCursor);
+    QPalette bannerPal = m_panelSearch->palette();
+    bannerPal.setColor(QPalette::Window, QColor(255, 255, 235));
+    m_panelSearch->setPalette(bannerPal);
+    auto* banner = new QHBoxLayout(m_panelSearch);
+    banner->setContentsMargins(4, 2, 4, 2);
+    m_image2 = new QLabel(m_panelSearch);
+    m_image2->setObjectName(QStringLiteral("Image2"));
+    m_image2->setPixmap(NamedImage(QStringLiteral("Info"), QSize(16, 16)));
+    m_image2->setProperty("noCaptionEdit", true);
+    m_image2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_labelSearch = new QLabel(m_panelSearch);
+    m_labelSearch->setObjectName(QStringLiteral("LabelSearchResult"));
+    m_labelSearch->setProperty("noCaptionEdit", true);
+    m_labelSearch->setAttribute(Qt::WA_TransparentForMouseEvents);
+    banner->addWidget(m_image2);
+    banner->addWidget(m_labelSearch, 1);
+    m_panelSearch->installEventFilter(this);
+    m_panelSearch->hide();
+    area->addWidget(m_panelSearch);
+
+    // Grid.
+    m_grid = new TDBGridH(m_gridArea);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->SetDefaultRowHeight(18);
+    m_grid->setModel(m_model);
+    QPalette gridPal = m_grid->palette();
+    gridPal.setColor(QPalette::Highlight, BandColor());
+    gridPal.setColor(QPalette::HighlightedText, gridPal.color(QPalette::Text));
+    m_grid->setPalette(gridPal);
+    m_grid->horizontalHeader()->setSectionsMovable(true);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    area->addWidget(m_grid, 1);
+    m_popupMenuEdit = new QMenu(m_grid);
+    m_popupMenuEdit->setObjectName(QStringLiteral("PopupMenuEdit"));
+    m_grid->setProperty("popupMenu", QVariant::fromValue(m_popupMenuEdit));
+    m_popupMenuReport = new QMenu(this);
+    m_popupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
+    setReportMenu(m_popupMenuReport);
+
+    // Button bar.
+    m_editBtnsPanel = new QFrame(this);
+    m_editBtnsPanel->setObjectName(QStringLiteral("EditBtnsPanel"));
+    m_btnsLayout = new QHBoxLayout(m_editBtnsPanel);
+    m_btnsLayout->setContentsMargins(4, 4, 4, 4);
+    m_btnSearch = makeButton(m_editBtnsPanel, "BtnSearch", QStringLiteral("查询(&F)"));
+    m_btnPrint = makeButton(m_editBtnsPanel, "BtnPrint", QStringLiteral("打印(&P)"));
+    m_btnRepSetup = makeToolButton(m_editBtnsPanel, "btnRepSetup", QString(), nullptr);
+    m_btnRepSetup->setArrowType(Qt::DownArrow);
+    m_btnPreview = makeButton(m_editBtnsPanel, "BtnPreview", QStringLiteral("预览(&V)"));
+    m_btnReportDesign = makeButton(m_editBtnsPanel, "BtnReportDesign", QStringLiteral("设计(&I)"));
+    m_btnSaveAs = makeButton(m_editBtnsPanel, "BtnSaveAs", QStringLiteral("导出(&O)"));
+    m_btnRefresh = makeButton(m_editBtnsPanel, "btnRefresh", QStringLiteral("刷新(&R)"));
+    m_btnExit = makeButton(m_editBtnsPanel, "BtnExit", QStringLiteral("退出(ESC)"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_btnSearch, m_btnPrint, m_btnRepSetup, m_btnPreview,
+                                                      m_btnReportDesign, m_btnSaveAs, m_btnRefresh})
+        m_btnsLayout->addWidget(w);
+    m_btnsLayout->addStretch(1);
+    m_btnsLayout->addWidget(m_btnExit);
+    outer->addWidget(m_editBtnsPanel);
+    // Printing, design and export run through the report and export
+    // windows, which browsers do not reach yet: the buttons stay in place,
+    // disabled, so the bar keeps its final shape.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_btnPrint, m_btnRepSetup, m_btnPreview, m_btnReportDesign,
+                                                      m_btnSaveAs})
+        w->setEnabled(false);
+
+    // Actions and context menu.
+    m_refreshQuery = new QAction(QStringLiteral("刷新(&R)"), this);
+    m_refreshQuery->setObjectName(QStringLiteral("RefreshQuery"));
+    m_refreshQuery->setShortcut(QKeySequence(Qt::Key_F5));
+    m_refreshQuery->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_refreshQuery);
+    connect(m_refreshQuery, &QAction::triggered, this, [this] { RefreshQuery(); });
+    m_actionSearch = new QAction(this);
+    m_actionSearch->setObjectName(QStringLiteral("ActionSearch"));
+    m_actionSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_actionSearch->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_actionSearch);
+    connect(m_actionSearch, &QAction::triggered, this, [this] {
+        if (m_edtKeyWord->isVisible() && m_edtKeyWord->isEnabled()) m_edtKeyWord->setFocus();
+    });
+
+    QAction* search = menuItem(m_popupMenuEdit, "MenuItem_Search", QStringLiteral("查询(&F)"));
+    QAction* refresh = menuItem(m_popupMenuEdit, "MenuItem_Refresh", QStringLiteral("刷新(&R)"));
+    m_popupMenuEdit->addSeparator();
+    QAction* print = menuItem(m_popupMenuEdit, "MenuItem_Print", QStringLiteral("打印(&P)"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction* preview = menuItem(m_popupMenuEdit, "MenuItem_Preview", QStringLiteral("预览(&V)"));
+    QAction* design = menuItem(m_popupMenuEdit, "MenuItem_ReportDesign", QStringLiteral("报表设计"));
+    m_popupMenuEdit->addSeparator();
+    QAction* saveAs = menuItem(m_popupMenuEdit, "MenuItem_SaveAs", QStringLiteral("导出(&O)"));
+    for (QAction* a : {print, preview, design, saveAs}) a->setEnabled(false);
+
+    connect(search, &QAction::triggered, this, &TBaseDataForm::BtnSearchClick);
+    connect(refresh, &QAction::triggered, this, [this] { RefreshQuery(); });
+    connect(m_btnSearch, &QPushButton::clicked, this, &TBaseDataForm::BtnSearchClick);
+    connect(m_btnRefresh, &QPushButton::clicked, this, [this] { RefreshQuery(); });
+    connect(m_btnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] { PrintReport(0, {}); });
+    connect(m_btnPreview, &QPushButton::clicked, this, [this] { PrintReport(1, {}); });
+    connect(m_btnReportDesign, &QPushButton::clicked, this, [this] { PrintReport(2, {}); });
+    connect(m_btnRepSetup, &QToolButton::clicked, this,
+            [this] { m_popupMenuReport->popup(m_btnPrint->mapToGlobal(QPoint(0, 0))); });
+    connect(m_speedButton1, &QToolButton::clicked, this, &TBaseDataForm::SpeedButton1Click);
+    connect(m_sbtnColumnProperty, &QToolButton::clicked, this, &TBaseDataForm::sbtnColumnPropertyClick);
+    connect(m_btnMoreSort, &QToolButton::clicked, this, &TBaseDataForm::btnMoreSortClick);
+    connect(m_cboFields1, qOverload<int>(&QComboBox::activated), this, [this] { cboFields1Change(); });
+    connect(m_sbtnasc, &QToolButton::clicked, this, [this] { cboFields1Change(); });
+    connect(m_sbtndesc, &QToolButton::clicked, this, [this] { cboFields1Change(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TBaseDataForm::TitleClick);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { FillSortFields(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { FillSortFields(); });
+}
+
+void TBaseDataForm::SetGridColumns(const QList<TGridColumn>& columns)
+{
+    m_model->SetColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].width > 0) m_grid->horizontalHeader()->resizeSection(c, columns[c].width);
+}
+
+void TBaseDataForm::AddToGridBand(QWidget* w)
+{
+    // Before the stretch and the right part of the band.
+    m_bandLayout->insertWidget(m_bandLayout->count() - 2, w);
+}
+
+void TBaseDataForm::insertEditButton(int position, QWidget* button) { m_btnsLayout->insertWidget(position, button); }
+
+void TBaseDataForm::FormCreate()
+{
+    TBaseMDIChildForm::FormCreate();
+    IniFile ini(ColWidthIniFileName());
+    m_edtKeyWord->clear();
+    m_edtKeyWord->addItems(CommaTextSplit(ini.ReadString(LayoutSection(), QStringLiteral("FullTextSearch"))));
+    showKeyWordHint();
+}
+
+void TBaseDataForm::FormShow()
+{
+    TBaseMDIChildForm::FormShow();
+    auto pair = [this](const char* item, QWidget* button) {
+        if (QAction* a = m_popupMenuEdit->findChild<QAction*>(QLatin1String(item)))
+            a->setVisible(!button->isHidden());
+    };
+    pair("MenuItem_Search", m_btnSearch);
+    pair("MenuItem_Print", m_btnPrint);
+    pair("MenuItem_Preview", m_btnPreview);
+    pair("MenuItem_ReportDesign", m_btnReportDesign);
+    pair("MenuItem_SaveAs", m_btnSaveAs);
+    pair("MenuItem_Refresh", m_btnRefresh);
+    m_btnRepSetup->setVisible(!m_btnPrint->isHidden());
+    if (m_model->columnCount() > 0) {
+        m_layoutApplied = true;
+        FillSortFields();
+        applySortFromLayout();
+    }
+    QStringList fields;
+    GetUserDataSetFields(fields);
+}
+
+// ---- hooks -------------------------------------------------------------------
+
+void TBaseDataForm::GetUserDataSetFields(QStringList& list) { TBaseMDIChildForm::GetUserDataSetFields(list); }
+
+void TBaseDataForm::DoLanguageChange()
+{
+    if (auto* menu = m_grid->property("popupMenu").value<QMenu*>()) {
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String("ShowColumnProperties")) a->setText(GetMessageText(QStringLiteral("columnproperty")));
+            else if (a->menu() && a->menu()->objectName() == QLatin1String("EditSubMenu"))
+                a->setText(GetMessageText(QStringLiteral("edit")));
+        }
+    }
+    FillSortFields();
+    if (!m_edtKeyWord->lineEdit()->hasFocus() && (m_keyWordHintShown || m_edtKeyWord->currentText().trimmed().isEmpty()))
+        showKeyWordHint();
+}
+
+void TBaseDataForm::FloatFieldGetText(int row, int field, QString& text)
+{
+    if (m_query->IsNullAt(row, field)) {
+        text.clear();
+        return;
+    }
+    const double v = m_query->ValueAt(row, field).toDouble();
+    text = v == 0 ? QString() : FormatText(QStringLiteral("%.2n"), {v});
+}
+
+void TBaseDataForm::StringFieldGetText(int row, int field, QString& text) { text = m_query->DisplayTextAt(row, field); }
+
+void TBaseDataForm::MemoFieldGetText(int row, int field, QString& text) { text = m_query->DisplayTextAt(row, field); }
+
+void TBaseDataForm::PrintReport(int, const QString&) {}
+
+void TBaseDataForm::BeforeSearch() {}
+
+void TBaseDataForm::AdjustSearchCondition() {}
+
+void TBaseDataForm::BuildBaseSQL() {}
+
+// ---- composing and fetching ------------------------------------------------
+
+QString TBaseDataForm::ComposeSQL()
+{
+    if (BaseSQL.isEmpty()) BuildBaseSQL();
+    FilterSlots[9] = SearchCondition;
+    QString where;
+    for (const QString& slot : FilterSlots)
+        if (!slot.isEmpty()) where += slot + QStringLiteral(" and ");
+    where.chop(5);
+    if (!where.isEmpty())
+        where.prepend(BaseSQL.contains(QLatin1String("where")) ? QStringLiteral("and ") : QStringLiteral("where "));
+    QString order;
+    for (const QString& term : SortTerms)
+        if (!term.isEmpty()) order += QLatin1Char(',') + term;
+    if (!order.isEmpty()) order = QStringLiteral("order by ") + order.mid(1);
+    QStringList parts{BaseSQL};
+    if (!where.isEmpty()) parts << where;
+    if (!order.isEmpty()) parts << order;
+    return parts.join(QLatin1Char(' '));
+}
+
+bool TBaseDataForm::fetch(const QString& sql)
+{
+    m_lastSQL = sql;
+    if (m_query->Open(sql)) {
+        m_lastError.clear();
+        return true;
+    }
+    m_lastError = m_query->GetErrorText();
+    WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, sql));
+    m_query->Close();
+    QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), m_lastError);
+    return false;
+}
+
+bool TBaseDataForm::RefreshData()
+{
+    const int columnsBefore = m_model->columnCount();
+    if (!fetch(ComposeSQL())) return false;
+    afterFetch();
+    // A grid without designed columns learns its columns from the first
+    // result: its layout and the stored sort apply now, and a restored sort
+    // needs the rows once more in that order.
+    if (!m_layoutApplied && columnsBefore == 0 && m_model->columnCount() > 0) {
+        m_layoutApplied = true;
+        ApplyGridLayout(m_grid);
+        FillSortFields();
+        const auto before = SortTerms;
+        applySortFromLayout();
+        if (before != SortTerms) {
+            if (!fetch(ComposeSQL())) return false;
+            afterFetch();
+        }
+    }
+    applySearchBanner();
+    return true;
+}
+
+void TBaseDataForm::afterFetch()
+{
+    if (m_query->RecordCount() > 0 && m_query->RecNo() < 0) m_query->First();
+}
+
+bool TBaseDataForm::RefreshQuery()
+{
+    if (!m_query->Active()) return false;
+    if (m_query->Refresh()) return true;
+    m_lastError = m_query->GetErrorText();
+    WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, m_query->SQL()));
+    QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), m_lastError);
+    return false;
+}
+
+void TBaseDataForm::applySearchBanner()
+{
+    if (SearchCondition.isEmpty()) {
+        m_panelSearch->hide();
+        m_labelSearch->clear();
+        if (m_edtKeyWord->lineEdit()->hasFocus()) {
+            m_edtKeyWord->setEditText(QString());
+            hideKeyWordHint();
+        } else {
+            showKeyWordHint();
+        }
+        return;
+    }
+    QPalette pal = m_panelSearch->palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 235));
+    m_panelSearch->setPalette(pal);
+    m_labelSearch->setText(QString(kBlanks, QLatin1Char(' ')) +
+                           FormatText(GetMessageText(QStringLiteral("searchresultof")),
+                                      {SearchDescription, m_query->RecordCount()}));
+    m_panelSearch->show();
+}
+
+bool TBaseDataForm::SearchBannerVisible() const { return !m_panelSearch->isHidden(); }
+
+QString TBaseDataForm::SearchBannerText() const { return m_labelSearch->text(); }
+
+void TBaseDataForm::CancelSearch()
+{
+    SearchCondition.clear();
+    SearchDescription.clear();
+    RefreshData();
+}
+
+// ---- quick search ------------------------------------------------------------
+
+QString TBaseDataForm::KeyWordHint() const
+{
+    const QString hint = m_edtKeyWord->toolTip();
+    return hint.isEmpty() ? QStringLiteral("输入查询关键字") : hint;
+}
+
+void TBaseDataForm::showKeyWordHint()
+{
+    m_keyWordHintShown = true;
+    m_edtKeyWord->setEditText(KeyWordHint());
+    QFont f = m_edtKeyWord->lineEdit()->font();
+    f.setItalic(true);
+    m_edtKeyWord->lineEdit()->setFont(f);
+    QPalette pal = m_edtKeyWord->lineEdit()->palette();
+    pal.setColor(QPalette::Text, Qt::gray);
+    m_edtKeyWord->lineEdit()->setPalette(pal);
+}
+
+void TBaseDataForm::hideKeyWordHint()
+{
+    m_keyWordHintShown = false;
+    QFont f = m_edtKeyWord->lineEdit()->font();
+    f.setItalic(false);
+    m_edtKeyWord->lineEdit()->setFont(f);
+    m_edtKeyWord->lineEdit()->setPalette(m_edtKeyWord->palette());
+}
+
+QString TBaseDataForm::BuildQuickSearchCondition(const QString& keyword) const
+{
+    return ::BuildQuickSearchCondition(m_grid, keyword, false);
+}
+
+void TBaseDataForm::SpeedButton1Click()
+{
+    const QString keyword = m_edtKeyWord->currentText().trimmed();
+    if (keyword.isEmpty() || keyword == KeyWordHint().trimmed()) {
+        ShowBalloonTip(m_edtKeyWord->EditHandle(), GetMessageText(QStringLiteral("plsinputkeyword")),
+                       GetMessageText(QStringLiteral("MTInformation")), BalloonInfo);
+        if (isVisible() && m_edtKeyWord->isEnabled()) m_edtKeyWord->setFocus();
+        return;
+    }
+    const int at = m_edtKeyWord->findText(keyword, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at != 0) {
+        if (at > 0) m_edtKeyWord->removeItem(at);
+        m_edtKeyWord->insertItem(0, keyword);
+    }
+    m_edtKeyWord->setCurrentIndex(0);
+    m_edtKeyWord->setEditText(keyword);
+    hideKeyWordHint();
+    BeforeSearch();
+    SearchCondition = BuildQuickSearchCondition(keyword);
+    SearchDescription = keyword;
+    AdjustSearchCondition();
+    RefreshData();
+}
+
+void TBaseDataForm::saveKeyWordHistory()
+{
+    QStringList items;
+    for (int i = 0; i < m_edtKeyWord->count(); ++i) items << m_edtKeyWord->itemText(i);
+    IniFile ini(ColWidthIniFileName());
+    if (ini.ReadString(LayoutSection(), QStringLiteral("FullTextSearch")) == CommaTextJoin(items)) return;
+    ini.WriteString(LayoutSection(), QStringLiteral("FullTextSearch"), CommaTextJoin(items));
+    ini.UpdateFile();
+}
+
+// ---- search dialog -----------------------------------------------------------
+
+void TBaseDataForm::BtnSearchClick()
+{
+    if (!m_query->Active()) return;
+    BeforeSearch();
+    const TConditions r = ShowSearchDialog(this, m_grid, true, true);
+    // The dialog shares the keyword history with the keyword box.
+    const QString shown = m_keyWordHintShown ? QString() : m_edtKeyWord->currentText();
+    m_edtKeyWord->clear();
+    m_edtKeyWord->addItems(CommaTextSplit(ReadIniString(ColWidthIniFileName(), LayoutSection(),
+                                                         QStringLiteral("FullTextSearch"))));
+    if (m_keyWordHintShown) showKeyWordHint();
+    else m_edtKeyWord->setEditText(shown);
+    if (r.kind == QLatin1String("CANCEL")) return;
+    if (r.kind == QLatin1String("ALL")) {
+        SearchCondition.clear();
+        SearchDescription.clear();
+    } else {
+        if (r.condition.isEmpty()) return;
+        SearchCondition = r.condition;
+        SearchDescription = r.description;
+    }
+    AdjustSearchCondition();
+    RefreshData();
+}
+
+// ---- sorting -----------------------------------------------------------------
+
+void TBaseDataForm::FillSortFields()
+{
+    const int selected = m_cboFields1->currentIndex();
+    QSignalBlocker block(m_cboFields1);
+    m_cboFields1->clear();
+    m_cboFields1->addItem(QString());
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int vis = 0; vis < h->count(); ++vis)
+        m_cboFields1->addItem(m_model->headerData(h->logicalIndex(vis), Qt::Horizontal).toString());
+    m_cboFields1->setCurrentIndex(selected >= 0 && selected < m_cboFields1->count() ? selected : 0);
+}
+
+int TBaseDataForm::gridPositionOfTitle(const QString& title) const
+{
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int vis = 0; vis < h->count(); ++vis)
+        if (m_model->headerData(h->logicalIndex(vis), Qt::Horizontal).toString() == title) return vis;
+    return -1;
+}
+
+void TBaseDataForm::writeSortKeys(int level, int position, int type)
+{
+    const QString suffix = level == 0 ? QString() : QString::number(level + 1);
+    IniFile ini(ColWidthIniFileName());
+    ini.WriteInteger(LayoutSection(), QStringLiteral("OrderIndex") + suffix, position);
+    ini.WriteInteger(LayoutSection(), QStringLiteral("OrderType") + suffix, type);
+    ini.UpdateFile();
+}
+
+void TBaseDataForm::applySortFromLayout()
+{
+    IniFile ini(ColWidthIniFileName());
+    const QHeaderView* h = m_grid->horizontalHeader();
+    const int n = h->count();
+    for (int level = 0; level < 3; ++level) {
+        const QString suffix = level == 0 ? QString() : QString::number(level + 1);
+        const int pos = ini.ReadInteger(LayoutSection(), QStringLiteral("OrderIndex") + suffix, -1);
+        const int type = ini.ReadInteger(LayoutSection(), QStringLiteral("OrderType") + suffix, -1);
+        // Positions stored for another design of the grid are ignored.
+        if (pos < 0 || pos >= n || (type != 0 && type != 1)) continue;
+        const QString field = m_model->FieldNameOfColumn(h->logicalIndex(pos));
+        if (field.isEmpty()) continue;
+        SortTerms[size_t(level)] = field + (type == 1 ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        if (level == 0) {
+            QSignalBlocker block(m_cboFields1);
+            m_cboFields1->setCurrentIndex(pos + 1);
+            (type == 1 ? m_sbtndesc : m_sbtnasc)->setChecked(true);
+        }
+    }
+}
+
+void TBaseDataForm::cboFields1Change()
+{
+    if (!m_query->Active()) return;
+    const QString entry = m_cboFields1->currentText();
+    if (entry.isEmpty()) {
+        SortTerms[0].clear();
+        writeSortKeys(0, -1, -1);
+    } else {
+        const int pos = gridPositionOfTitle(entry);
+        if (pos < 0) return;
+        const bool desc = m_sbtndesc->isChecked();
+        SortTerms[0] = m_model->FieldNameOfColumn(m_grid->horizontalHeader()->logicalIndex(pos)) +
+                       (desc ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        writeSortKeys(0, pos, desc ? 1 : 0);
+    }
+    RefreshData();
+}
+
+void TBaseDataForm::TitleClick(int logicalColumn)
+{
+    if (m_grid->IsMultiSelect()) return;
+    const QString title = m_model->headerData(logicalColumn, Qt::Horizontal).toString();
+    if (m_cboFields1->currentText() != title || m_cboFields1->currentIndex() <= 0) {
+        m_cboFields1->setCurrentIndex(m_grid->horizontalHeader()->visualIndex(logicalColumn) + 1);
+        m_sbtnasc->setChecked(true);
+    } else if (m_sbtnasc->isChecked()) {
+        m_sbtndesc->setChecked(true);
+    } else {
+        m_cboFields1->setCurrentIndex(0);
+        m_sbtnasc->setChecked(true);
+    }
+    cboFields1Change();
+}
+
+void TBaseDataForm::btnMoreSortClick()
+{
+    if (!m_query->Active()) return;
+    TfrmSort dlg(this);
+    QStringList items;
+    for (int i = 0; i < m_cboFields1->count(); ++i) items << m_cboFields1->itemText(i);
+    IniFile ini(ColWidthIniFileName());
+    const int n = m_grid->horizontalHeader()->count();
+    std::array<int, 3> pos{m_cboFields1->currentIndex() - 1, -1, -1};
+    std::array<bool, 3> desc{m_sbtndesc->isChecked(), false, false};
+    for (int level = 1; level < 3; ++level) {
+        const QString suffix = QString::number(level + 1);
+        const int p = ini.ReadInteger(LayoutSection(), QStringLiteral("OrderIndex") + suffix, -1);
+        if (p >= 0 && p < n) pos[size_t(level)] = p;
+        desc[size_t(level)] = ini.ReadInteger(LayoutSection(), QStringLiteral("OrderType") + suffix, -1) == 1;
+    }
+    dlg.SetLevels(items, pos, desc);
+    if (dlg.exec() != QDialog::Accepted) return;
+    for (int level = 0; level < 3; ++level) {
+        const QString title = dlg.LevelField(level);
+        const bool d = dlg.LevelDescending(level);
+        if (level == 0) {
+            QSignalBlocker block(m_cboFields1);
+            const int at = m_cboFields1->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            m_cboFields1->setCurrentIndex(at < 0 ? 0 : at);
+            (d ? m_sbtndesc : m_sbtnasc)->setChecked(true);
+        }
+        const int p = title.trimmed().isEmpty() ? -1 : gridPositionOfTitle(title);
+        if (p < 0) {
+            SortTerms[size_t(level)].clear();
+            writeSortKeys(level, -1, -1);
+            continue;
+        }
+        SortTerms[size_t(level)] = m_model->FieldNameOfColumn(m_grid->horizontalHeader()->logicalIndex(p)) +
+                                   (d ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        writeSortKeys(level, p, d ? 1 : 0);
+    }
+    RefreshData();
+}
+
+void TBaseDataForm::sbtnColumnPropertyClick()
+{
+    if (ShowColumnPropertyDialog(m_grid, this)) FillSortFields();
+}
+
+// ---- events ------------------------------------------------------------------
+
+bool TBaseDataForm::recordPosition(int* recNo, int* count) const
+{
+    if (!m_query->Active()) return false;
+    if (recNo) *recNo = m_query->RecNo() + 1;
+    if (count) *count = m_query->RecordCount();
+    return true;
+}
+
+bool TBaseDataForm::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_panelSearch) {
+        QPalette pal = m_panelSearch->palette();
+        switch (e->type()) {
+        case QEvent::Enter:
+            pal.setColor(QPalette::Window, QColor(214, 234, 252));
+            m_panelSearch->setPalette(pal);
+            break;
+        case QEvent::Leave:
+            pal.setColor(QPalette::Window, QColor(255, 255, 235));
+            m_panelSearch->setPalette(pal);
+            break;
+        case QEvent::MouseButtonRelease:
+            CancelSearch();
+            return true;
+        default: break;
+        }
+        return false;
+    }
+    if (o == m_edtKeyWord->lineEdit()) {
+        if (e->type() == QEvent::FocusIn) {
+            if (m_edtKeyWord->currentText().trimmed() == KeyWordHint().trimmed()) {
+                m_edtKeyWord->setEditText(QString());
+                hideKeyWordHint();
+            }
+        } else if (e->type() == QEvent::FocusOut) {
+            if (m_edtKeyWord->currentText().trimmed().isEmpty()) showKeyWordHint();
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                SpeedButton1Click();
+                return true;
+            }
+            if (m_keyWordHintShown) hideKeyWordHint();
+        }
+        return false;
+    }
+    return TBaseMDIChildForm::eventFilter(o, e);
+}
+
+void TBaseDataForm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        m_btnExit->click();
+        return;
+    }
+    TBaseMDIChildForm::keyPressEvent(e);
+}
