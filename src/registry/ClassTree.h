@@ -1,0 +1,53 @@
+#pragma once
+// The classification tree of events (table xmfl): ten-digit codes of five
+// two-digit levels, "0000000000" the root. The pieces the events window and
+// its picker need, without any window, so they can be checked on their own.
+#include "data/DMU.h"
+
+#include <QList>
+#include <QString>
+#include <vector>
+
+inline constexpr const char* RootClassCode = "0000000000";
+
+// Level of a code: 0 for the root, else the position (1..5) of its last
+// pair that is not "00".
+int ClassCodeLevel(const QString& code);
+// The code with its last non-"00" pair replaced by "00"; empty for the root.
+QString ParentClassCode(const QString& code);
+// Some pair is still "00": the class can take sub-classes.
+bool ClassCanHaveChildren(const QString& code);
+
+// Condition of the event list for a selected class (empty: all events).
+// Without sub-classes: exactly this class; with sub-classes: every code that
+// begins with the class's non-zero levels.
+QString ClassFilter(const QString& code, bool includeChildren);
+
+struct ClassNode {
+    QString code;
+    QString caption;
+    int parent = -1;           // index into the forest, -1 at the top level
+    std::vector<int> children; // sorted by caption
+};
+struct ClassForest {
+    std::vector<ClassNode> nodes; // in the order the rows came
+    std::vector<int> top;         // top-level nodes, sorted by caption
+};
+// Rows (code, name) ordered by code; the first row is the root. Every other
+// row hangs under the node carrying its parent code, or at the top level
+// when there is none. Captions are the names without surrounding blanks;
+// children at every level and the top level are sorted by caption.
+ClassForest BuildClassForest(const QList<QPair<QString, QString>>& rows);
+// The rows of xmfl ordered by code (false with the error text).
+bool ReadClassRows(Connection& c, QList<QPair<QString, QString>>& rows, QString* error = nullptr);
+
+// The message key that refuses deleting a class before the question is
+// asked, in the order the checks run (empty: go on and ask).
+QString ClassDeleteRefusal(bool nodeSelected, bool hasChildren, const QString& code);
+// Events that carry exactly this class code (-1 on error).
+qlonglong OwnEventCount(Connection& c, const QString& code);
+
+// New class rows and their names, each written at once.
+bool InsertClass(Connection& c, const QString& code, QString* error = nullptr);
+bool RenameClass(Connection& c, const QString& code, const QString& name, QString* error = nullptr);
+bool DeleteClass(Connection& c, const QString& code, QString* error = nullptr);

@@ -1,0 +1,135 @@
+#include "RegistryTestSupport.h"
+
+#include "common/ProgramFolder.h"
+#include "common/UiHelpers.h"
+#include "common/User.h"
+#include "i18n/Language.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QAbstractButton>
+#include <QLabel>
+
+void RegistryEnv::SetUpEnv(const QString& database)
+{
+    db = new TestDatabase(database);
+    folder = new QTemporaryDir;
+    QDir().mkpath(folder->filePath(QStringLiteral("Lang")));
+    const QDir lang(TestServer::binDir() + QStringLiteral("/Lang"));
+    for (const QString& f : lang.entryList(QDir::Files))
+        QFile::copy(lang.filePath(f), folder->filePath(QStringLiteral("Lang/") + f));
+    db->writeStockIni(folder->path());
+    SetProgramFolder(folder->path());
+    SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+    LoadMessageTexts();
+    dm = new TDM;
+    dm->ConnectDatabase();
+}
+
+void RegistryEnv::TearDownEnv()
+{
+    delete dm;
+    dm = nullptr;
+    SetProgramFolder(QString());
+    delete folder;
+    folder = nullptr;
+    delete db;
+    db = nullptr;
+}
+
+void RegistryEnv::SetUp()
+{
+    ASSERT_TRUE(db && db->ok()) << (db ? db->error().toStdString() : "no database");
+    ASSERT_TRUE(dm && dm->dmglobal.IsOpen()) << dm->GetErrorText().toStdString();
+    SetProgramFolder(folder->path());
+    RecUSER admin;
+    admin.ID = 1;
+    admin.UserName = QStringLiteral("Administrator");
+    admin.bsxm = admin.dbd = admin.ydy = admin.tuan = admin.tuanyuan = admin.grbs = admin.ttbs = admin.zhu = 1;
+    CurrentUser() = admin;
+    ClearRegisters();
+}
+
+void RegistryEnv::TearDown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QDialog*>(w)) w->close();
+}
+
+void RegistryEnv::ClearRegisters()
+{
+    Exec(QStringLiteral("delete from kf_ge_ren_bi_sai; delete from kf_yun_dong_yuan; delete from kf_dai_biao_dui;"
+                        "delete from kf_bi_sai_xiang_mu; delete from kf_zhu_bie where ZID<>'0000000000';"
+                        "delete from xmfl where ClassificationCode not in ('0000000000','0300000000','0400000000')"));
+}
+
+void RegistryEnv::Exec(const QString& sql)
+{
+    const QString e = db->exec(ToAnsi(sql));
+    ASSERT_TRUE(e.isEmpty()) << e.toStdString() << " in " << sql.toStdString();
+}
+
+QList<QList<QString>> RegistryEnv::Rows(const QString& sql)
+{
+    QList<QList<QString>> out;
+    for (const auto& row : db->rows(ToAnsi(sql))) {
+        QList<QString> r;
+        for (const QByteArray& cell : row) r << (cell.isNull() ? QString() : FromAnsi(cell));
+        out << r;
+    }
+    return out;
+}
+
+QString RegistryEnv::Value(const QString& sql)
+{
+    const QByteArray v = db->value(ToAnsi(sql));
+    return v.isNull() ? QString() : FromAnsi(v);
+}
+
+BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer)
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, [this, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        texts << box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        QAbstractButton* def = box->defaultButton();
+        defaultButton = def ? box->standardButton(def) : QMessageBox::NoButton;
+        if (QAbstractButton* b = box->button(answer)) b->click();
+        else box->done(answer);
+    });
+    m_timer.start();
+}
+
+QString BalloonText()
+{
+    QWidget* tip = CurrentBalloonTip();
+    if (!tip) return {};
+    auto* l = tip->findChild<QLabel*>(QStringLiteral("BalloonText"));
+    return l ? l->text() : QString();
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    return path;
+}
+
+QByteArray PngOfSize(qsizetype size, QColor colour)
+{
+    QImage img(24, 32, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    // Readers stop at the end chunk; what follows only makes the file bigger.
+    if (png.size() < size) png.append(QByteArray(size - png.size(), '\0'));
+    return png;
+}
