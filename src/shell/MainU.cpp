@@ -1,6 +1,7 @@
 #include "shell/MainU.h"
 
 #include "common/BusinessClock.h"
+#include "data/DMU.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Pictures.h"
@@ -850,7 +851,10 @@ void TFrmMain::UpdateActions()
 
 void TFrmMain::RefreshMessageButton()
 {
-    const int n = m_unreadCounter ? m_unreadCounter() : 0;
+    int n = 0;
+    if (m_unreadCounter) n = m_unreadCounter();
+    else if (TDM* dm = TDM::Instance(); dm && dm->dmglobal.IsOpen() && CurrentUser().ID != 0)
+        n = int(dm->GetRecCount(QStringLiteral("inbox"), QStringLiteral("OwnerID=%1 and `read`=0").arg(CurrentUser().ID)));
     if (n <= 0) m_btnMessageAlarm->setText(GetMessageText(QStringLiteral("messagealarm1")));
     else m_btnMessageAlarm->setText(FormatText(GetMessageText(QStringLiteral("messagealarm")), {n}));
 }

@@ -372,3 +372,24 @@ TEST_F(ShellEnv, LanguageSwitchRetranslatesMainWindowAndOpenWindows)
     EXPECT_EQ(login.BitBtn1()->text(), QStringLiteral("确定(&O)"));
     login.reject();
 }
+
+TEST_F(ShellEnv, MessageButtonCountsUnreadMessages)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    QString error;
+    ASSERT_TRUE(CheckLogin(QStringLiteral("Administrator"), QStringLiteral("admin"), &error));
+    const QByteArray id = QByteArray::number(CurrentUser().ID);
+    ASSERT_TRUE(db->exec("delete from inbox").isEmpty());
+    ASSERT_TRUE(db->exec("insert into inbox (OwnerID, SenderID, title, `read`) values (" + id + ",1,'a',0),(" + id +
+                         ",1,'b',0),(" + id + ",1,'c',0),(" + id + ",1,'d',1),(999,1,'e',0)")
+                    .isEmpty());
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.AfterLogin();
+    auto* btn = main.findChild<QPushButton*>(QStringLiteral("btnMessageAlarm"));
+    EXPECT_EQ(btn->text(), FormatText(GetMessageText(QStringLiteral("messagealarm")), {3}));
+    ASSERT_TRUE(db->exec("update inbox set `read`=1").isEmpty());
+    for (int i = 0; i < 60; ++i) main.Timer1Timer(); // once a minute
+    EXPECT_EQ(btn->text(), GetMessageText(QStringLiteral("messagealarm1")));
+}
