@@ -44,6 +44,12 @@ int RunInteractiveStart(QApplication& app)
     });
     TfrmExp* calculator = nullptr;
     StartHooks hooks;
+    // The connection profiles dialog is not part of this build yet: say so
+    // plainly and end, as the start does when the dialog is cancelled.
+    hooks.connectionProfiles = [] {
+        ShowNotAvailable(QStringLiteral("The connection profiles dialog ([Database] MoreConnections=1 in stock.ini)"));
+        return false;
+    };
     hooks.registerWindows = [&calculator](TFrmMain* main) { RegisterWindows(main, calculator); };
     hooks.createCalculator = [&calculator](TFrmMain* main) {
         calculator = new TfrmExp(main);
