@@ -162,7 +162,11 @@ QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword
     if (!grid || !grid->model()) return {};
     double number = 0;
     const bool isNumber = QuickSearchNumber(keyword, &number);
-    const QString like = QStringLiteral(" like \"%") + SqlEscape(keyword) + QStringLiteral("%\")");
+    // Inside a like pattern a backslash escapes the next character once
+    // more: double it first so that it stands for itself.
+    QString pattern = keyword;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const QString like = QStringLiteral(" like \"%") + SqlEscape(pattern) + QStringLiteral("%\")");
     QStringList terms;
     const QHeaderView* h = grid->horizontalHeader();
     for (int vis = 0; vis < h->count(); ++vis) {
@@ -288,7 +292,8 @@ void TBaseDataForm::buildUi()
     m_edtKeyWord->setInsertPolicy(QComboBox::NoInsert);
     m_edtKeyWord->setToolTip(QStringLiteral("输入查询关键字"));
     m_edtKeyWord->setMinimumWidth(160);
-    m_edtKeyWord->lineEdit()->installEventFilter(this);
+    // The line edit passes its focus to the combo box: watch the box.
+    m_edtKeyWord->installEventFilter(this);
     m_speedButton1 = makeToolButton(m_panelGridBandRight, "SpeedButton1", QStringLiteral("查找"), "FindGrid");
     right->addWidget(m_sbtnColumnProperty);
     right->addWidget(m_edtKeyWord);
@@ -671,9 +676,13 @@ void TBaseDataForm::saveKeyWordHistory()
 {
     QStringList items;
     for (int i = 0; i < m_edtKeyWord->count(); ++i) items << m_edtKeyWord->itemText(i);
+    // Also called from the destructor, where the class name is already the
+    // base's: the section is the window's objectName (set when it was created).
+    const QString section = objectName();
+    if (section.isEmpty()) return; // never shown
     IniFile ini(ColWidthIniFileName());
-    if (ini.ReadString(LayoutSection(), QStringLiteral("FullTextSearch")) == CommaTextJoin(items)) return;
-    ini.WriteString(LayoutSection(), QStringLiteral("FullTextSearch"), CommaTextJoin(items));
+    if (ini.ReadString(section, QStringLiteral("FullTextSearch")) == CommaTextJoin(items)) return;
+    ini.WriteString(section, QStringLiteral("FullTextSearch"), CommaTextJoin(items));
     ini.UpdateFile();
 }
 
@@ -683,6 +692,7 @@ void TBaseDataForm::BtnSearchClick()
 {
     if (!m_query->Active()) return;
     BeforeSearch();
+    saveKeyWordHistory(); // the dialog's page 2 offers the same history
     const TConditions r = ShowSearchDialog(this, m_grid, true, true);
     // The dialog shares the keyword history with the keyword box.
     const QString shown = m_keyWordHintShown ? QString() : m_edtKeyWord->currentText();
@@ -866,7 +876,7 @@ bool TBaseDataForm::eventFilter(QObject* o, QEvent* e)
         }
         return false;
     }
-    if (o == m_edtKeyWord->lineEdit()) {
+    if (o == m_edtKeyWord) {
         if (e->type() == QEvent::FocusIn) {
             if (m_edtKeyWord->currentText().trimmed() == KeyWordHint().trimmed()) {
                 m_edtKeyWord->setEditText(QString());

@@ -128,7 +128,7 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     m_cboTreeSearch->setInsertPolicy(QComboBox::NoInsert);
     m_cboTreeSearch->setCompleter(nullptr);
     m_cboTreeSearch->setToolTip(QStringLiteral("输入类别名"));
-    m_cboTreeSearch->lineEdit()->installEventFilter(this);
+    m_cboTreeSearch->installEventFilter(this); // it holds the focus of its line edit
     m_sbtnClear = new QToolButton(m_panelTreeSearch);
     m_sbtnClear->setObjectName(QStringLiteral("sbtnClearTreeSearchKeyWord"));
     m_sbtnClear->setText(QStringLiteral("x"));
@@ -263,9 +263,10 @@ void TBasicDataFLInputForm::FormShow()
 
 void TBasicDataFLInputForm::saveTreeLayout()
 {
-    if (!m_tree) return;
+    // Runs in the destructor: the section is the objectName given at creation.
+    const QString sec = objectName();
+    if (!m_tree || sec.isEmpty()) return;
     IniFile ini(ColWidthIniFileName());
-    const QString sec = LayoutSection();
     bool wrote = false;
     const QList<int> sizes = m_splitter1->sizes();
     const int treeWidth = sizes.value(0, m_tree->width());
@@ -526,7 +527,7 @@ bool TBasicDataFLInputForm::eventFilter(QObject* o, QEvent* e)
         Image1Click();
         return true;
     }
-    if (o == m_cboTreeSearch->lineEdit()) {
+    if (o == m_cboTreeSearch) {
         if (e->type() == QEvent::FocusIn && m_treeHintShown) {
             m_treeHintShown = false;
             m_searching = true;

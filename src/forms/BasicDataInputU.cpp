@@ -116,10 +116,11 @@ void TBasicDataInputForm::BtnDeleteClick()
     DataSet* q = Query1();
     if (!q->Active() || q->IsEmpty()) return;
     if (!SaveEdits()) return;
-    const auto answer = QMessageBox::question(this, GetMessageText(QStringLiteral("MTInformation")),
-                                              GetMessageText(QStringLiteral("SureDelete")),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::No) return;
+    QMessageBox ask(QMessageBox::Question, GetMessageText(QStringLiteral("MTInformation")),
+                    GetMessageText(QStringLiteral("SureDelete")), QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::No);
+    // Only a clear Yes deletes; closing the box counts as No.
+    if (ask.exec() != QMessageBox::Yes) return;
     if (!q->Delete()) {
         QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), q->GetErrorText());
         return;
