@@ -183,3 +183,18 @@ TEST(CellText, FormatsDecideDatesAndTimes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CellText, PlainDecimalsAreTheirOwnText)
+{
+    // The fast path for cell texts must agree with the general formatting.
+    for (const char* t : {"0", "12345", "-1184955", "1.024", "0.001", "-3244847.3", "8.05", "123456789012345", "0.123456789012345"}) {
+        EXPECT_TRUE(IsPlainDecimal(QByteArrayView(t))) << t;
+        EXPECT_EQ(GeneralNumberText(QByteArray(t).toDouble()), QString::fromLatin1(t)) << t;
+    }
+    for (const char* t : {"-0", "007", "1.50", "1.", ".5", "1E-3", "1234567890123456", "0.1234567890123456", "+1", "1 ", ""})
+        EXPECT_FALSE(IsPlainDecimal(QByteArrayView(t))) << t;
+}
+
+} // namespace

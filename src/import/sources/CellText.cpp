@@ -83,6 +83,33 @@ QString GeneralNumberText(double value)
     return s;
 }
 
+bool IsPlainDecimal(QByteArrayView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == '-') ++i;
+    const qsizetype intStart = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+    const qsizetype intLen = i - intStart;
+    if (intLen == 0 || (intLen > 1 && t[intStart] == '0')) return false;
+    int significant = t[intStart] == '0' ? 0 : int(intLen);
+    if (i < n) {
+        if (t[i] != '.') return false;
+        ++i;
+        const qsizetype fracStart = i;
+        while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
+        if (i != n || i == fracStart || t[n - 1] == '0') return false;
+        // leading zeros of a fraction below 1 are not significant
+        qsizetype k = fracStart;
+        if (significant == 0)
+            while (k < n && t[k] == '0') ++k;
+        significant += int(n - k);
+    } else if (intLen == 1 && t[intStart] == '0' && intStart > 0) {
+        return false; // "-0"
+    }
+    return significant <= 15;
+}
+
 QString SerialToText(double serial, NumberKind kind, bool date1904)
 {
     if (kind != NumberKind::Date && kind != NumberKind::Time && kind != NumberKind::DateTime)

@@ -101,6 +101,15 @@ SheetXmlScanner::Token SheetXmlScanner::next()
 
 QByteArrayView SheetXmlScanner::attribute(QByteArrayView wanted) const
 {
+    QByteArrayView v, unused;
+    attributes(wanted, &v, {}, &unused, {}, &unused);
+    return v;
+}
+
+void SheetXmlScanner::attributes(QByteArrayView n1, QByteArrayView* v1, QByteArrayView n2, QByteArrayView* v2, QByteArrayView n3,
+                                 QByteArrayView* v3) const
+{
+    *v1 = *v2 = *v3 = QByteArrayView();
     const char* d = m_attrs.data();
     const qsizetype n = m_attrs.size();
     qsizetype p = 0;
@@ -110,17 +119,21 @@ QByteArrayView SheetXmlScanner::attribute(QByteArrayView wanted) const
         while (p < n && d[p] != '=' && !isSpace(d[p])) ++p;
         const QByteArrayView attrName = localName(m_attrs.sliced(ns, p - ns));
         while (p < n && isSpace(d[p])) ++p;
-        if (p >= n || d[p] != '=') return {};
+        if (p >= n || d[p] != '=') return;
         ++p;
         while (p < n && isSpace(d[p])) ++p;
-        if (p >= n || (d[p] != '"' && d[p] != '\'')) return {};
+        if (p >= n || (d[p] != '"' && d[p] != '\'')) return;
         const char q = d[p++];
         const qsizetype vs = p;
         while (p < n && d[p] != q) ++p;
-        if (attrName == wanted) return m_attrs.sliced(vs, p - vs);
+        if (!attrName.isEmpty()) {
+            const QByteArrayView value = m_attrs.sliced(vs, p - vs);
+            if (attrName == n1) *v1 = value.isNull() ? QByteArrayView("", 0) : value;
+            else if (attrName == n2) *v2 = value.isNull() ? QByteArrayView("", 0) : value;
+            else if (attrName == n3) *v3 = value.isNull() ? QByteArrayView("", 0) : value;
+        }
         ++p;
     }
-    return {};
 }
 
 QString SheetXmlScanner::text()

@@ -22,6 +22,9 @@ public:
     // Raw value of an attribute of the current tag (entities not decoded), or
     // a null view when absent.
     QByteArrayView attribute(QByteArrayView localName) const;
+    // Three attributes in one pass over the tag.
+    void attributes(QByteArrayView n1, QByteArrayView* v1, QByteArrayView n2, QByteArrayView* v2, QByteArrayView n3,
+                    QByteArrayView* v3) const;
     // Character data from here up to the next tag, entities decoded.
     QString text();
     // Character data up to the next tag as it stands (no entity decoding).

@@ -328,7 +328,8 @@ private:
 
     void readCell(SheetXmlScanner& x, bool empty, SheetGrid& grid, qint64& row, int& col)
     {
-        const QByteArrayView ref = x.attribute("r");
+        QByteArrayView ref, type, styleText;
+        x.attributes("r", &ref, "t", &type, "s", &styleText);
         if (!ref.isEmpty()) {
             int c;
             qint64 rr;
@@ -340,9 +341,8 @@ private:
         }
         if (row < 0) row = 0;
         if (empty) return;
-        const QByteArrayView type = x.attribute("t");
         int style = 0;
-        for (char ch : x.attribute("s")) {
+        for (char ch : styleText) {
             if (ch < '0' || ch > '9' || style > 1000000) break;
             style = style * 10 + (ch - '0');
         }
@@ -393,7 +393,10 @@ private:
                 text = DecodeXmlText(rawValue);
             } else {
                 const NumberKind kind = style >= 0 && style < m_styleKinds.size() ? m_styleKinds[style] : NumberKind::Number;
-                text = kind == NumberKind::Text ? GeneralNumberText(d) : SerialToText(d, kind, m_date1904);
+                if (kind == NumberKind::Number || kind == NumberKind::Text)
+                    text = IsPlainDecimal(rawValue) ? QString::fromLatin1(rawValue) : GeneralNumberText(d);
+                else
+                    text = SerialToText(d, kind, m_date1904);
             }
         }
         if (text.isNull()) text = QStringLiteral("");
