@@ -6,6 +6,9 @@
 #include "common/Settings.h"
 #include "data/DMU.h"
 #include "i18n/Language.h"
+#include "registry/bsxmU.h"
+#include "registry/dbdU.h"
+#include "registry/ydyU.h"
 #include "shell/Application.h"
 #include "shell/MainU.h"
 #include "shell/StartU.h"
@@ -35,6 +38,9 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setActionHandler(QStringLiteral("About"), [main] { main->ShowModalDialog([main] { return new TFrmAbout(main); }); });
     main->setActionHandler(QStringLiteral("AdjustDateTime"),
                            [main] { main->ShowModalDialog([main] { return new TFrmAdjustDateTime(main); }); });
+    main->setDocumentFactory(QStringLiteral("dbd"), [] { return new TFrmdbd(nullptr); });
+    main->setDocumentFactory(QStringLiteral("ydy"), [] { return new TFrmydy(nullptr); });
+    main->setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
 }
 
 int RunInteractiveStart(QApplication& app)

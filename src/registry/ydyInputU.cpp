@@ -10,6 +10,7 @@
 #include "i18n/Language.h"
 #include "registry/CameraU.h"
 #include "registry/RegistryCommon.h"
+#include "registry/dbdU.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -76,7 +77,7 @@ TFrmydyInput::TFrmydyInput(QWidget* parent)
     m_ui->clbXM->installEventFilter(this);
     m_ui->clbXM->setWrapping(true);
     connect(m_ui->edtidcard, &QLineEdit::editingFinished, this, &TFrmydyInput::edtidcardExit);
-    // PENDING-PICKER     connect(m_ui->btnSelDBD, &QToolButton::clicked, this, &TFrmydyInput::btnSelDBDClick);
+    connect(m_ui->btnSelDBD, &QToolButton::clicked, this, &TFrmydyInput::btnSelDBDClick);
     connect(m_ui->sbtnOpen, &QToolButton::clicked, this, &TFrmydyInput::OpenPicture);
     connect(m_ui->sbtnCopy, &QToolButton::clicked, this, &TFrmydyInput::CopyPicture);
     connect(m_ui->sbtnPaste, &QToolButton::clicked, this, &TFrmydyInput::PastePicture);
@@ -382,6 +383,24 @@ void TFrmydyInput::edtidcardExit()
     if (!m_ds) return;
     if (m_ds->state() == DataSet::State::Browse) m_ds->Edit();
     m_ds->SetValue(QStringLiteral("YDYBirthDay"), born);
+}
+
+void TFrmydyInput::btnSelDBDClick()
+{
+    TFrmGetdbd picker(this);
+    picker.exec();
+    if (picker.Changed()) {
+        const QString selected = m_ui->cboDBD->KeyText();
+        QStringList items;
+        TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                         QStringLiteral("DBDID"));
+        m_ui->cboDBD->clear();
+        m_ui->cboDBD->addItems(items);
+        m_ui->cboDBD->SetKeyText(selected);
+    }
+    DataSet* q = picker.Query1();
+    if (picker.result() == QDialog::Accepted && q && q->Active() && !q->IsEmpty())
+        m_ui->cboDBD->SetKeyText(q->AsString(QStringLiteral("DBDID")).trimmed());
 }
 
 void TFrmydyInput::layoutEventColumns()

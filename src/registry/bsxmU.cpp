@@ -1,0 +1,365 @@
+#include "registry/bsxmU.h"
+
+#include "common/Messages.h"
+#include "common/UiHelpers.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "registry/ClassTree.h"
+#include "registry/PickerSupport.h"
+#include "registry/RegistryCommon.h"
+#include "registry/bsxmInputU.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+
+namespace {
+QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setProperty("menuItem", true);
+    menu->addAction(a);
+    return a;
+}
+
+QIcon ClassIcon(bool root)
+{
+    QIcon icon;
+    if (root) {
+        icon.addPixmap(NamedImage(QStringLiteral("FolderFile")));
+        return icon;
+    }
+    icon.addPixmap(NamedImage(QStringLiteral("FolderClose")), QIcon::Normal);
+    icon.addPixmap(NamedImage(QStringLiteral("FolderOpen")), QIcon::Selected);
+    return icon;
+}
+} // namespace
+
+TFrmbsxm::TFrmbsxm(QWidget* parent)
+    : TBasicDataFLInputForm(parent)
+{
+    setObjectName(QStringLiteral("Frmbsxm"));
+    setWindowTitle(QStringLiteral("比赛项目"));
+    setHelpContext(HelpContextNumber);
+    BaseSQL = QStringLiteral("select * from kf_bi_sai_xiang_mu");
+    SetGridColumns({{QStringLiteral("XMID"), QStringLiteral("比赛项目编号")},
+                    {QStringLiteral("XMName"), QStringLiteral("比赛项目名称")}});
+    Query1()->SetUpdateDescription({QStringLiteral("kf_bi_sai_xiang_mu"),
+                                    {QStringLiteral("XMID"), QStringLiteral("XMName"), QStringLiteral("ClassificationCode")},
+                                    {QStringLiteral("XMID")}});
+    Table1()->SetSQL(QStringLiteral("select * from xmfl order by ClassificationCode"));
+    btnImport()->setEnabled(false);
+    MenuItem_Import()->setEnabled(false);
+
+    chkContainChild()->show();
+    // Names change through the menu (or F2), not by a click on a selected node.
+    TreeView1()->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    connect(chkContainChild(), &QCheckBox::toggled, this, [this] { TreeView1Click(); });
+
+    QMenu* menu = TreePopupMenu();
+    m_newSibling = AddMenuItem(menu, this, "MenuItem_NewSibling", QStringLiteral("新同级类别"));
+    m_newChild = AddMenuItem(menu, this, "MenuItem_NewChild", QStringLiteral("新下级类别"));
+    m_deleteClass = AddMenuItem(menu, this, "MenuItem_DeleteClass", QStringLiteral("删除类别"));
+    menu->addSeparator();
+    menu->addAction(RefreshTreeList());
+    menu->addSeparator();
+    m_rename = AddMenuItem(menu, this, "MenuItem_Rename", QStringLiteral("重命名(&M)"));
+    menu->addSeparator();
+    m_deleteEvents = AddMenuItem(menu, this, "MenuItem_DeleteEvents", QStringLiteral("删除此类别下的所有比赛项目"));
+    connect(m_newSibling, &QAction::triggered, this, [this] { NewSiblingClass(); });
+    connect(m_newChild, &QAction::triggered, this, [this] { NewChildClass(); });
+    connect(m_deleteClass, &QAction::triggered, this, [this] { DeleteClassClick(); });
+    connect(m_rename, &QAction::triggered, this, &TFrmbsxm::RenameClassClick);
+    connect(m_deleteEvents, &QAction::triggered, this, &TFrmbsxm::DeleteEventsOfClass);
+    connect(menu, &QMenu::aboutToShow, this, &TFrmbsxm::updateTreeActions);
+    connect(TreeView1(), &QTreeWidget::currentItemChanged, this, &TFrmbsxm::updateTreeActions);
+    connect(TreeView1(), &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int column) {
+        if (!m_building && column == 0) NodeRenamed(node);
+    });
+    // Collapsing a node selects it.
+    connect(TreeView1(), &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { TreeView1()->setCurrentItem(n); });
+    updateTreeActions();
+}
+
+QTreeWidgetItem* TFrmbsxm::SelectedNode() const { return TreeView1()->currentItem(); }
+
+QTreeWidgetItem* TFrmbsxm::FindNode(const QString& code) const
+{
+    QTreeWidgetItemIterator it(TreeView1());
+    for (; *it; ++it)
+        if (NodeCode(*it) == code) return *it;
+    return nullptr;
+}
+
+QTreeWidgetItem* TFrmbsxm::addClassNode(QTreeWidgetItem* parent, const QString& code, const QString& caption)
+{
+    const bool was = m_building;
+    m_building = true;
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1());
+    node->setText(0, caption);
+    node->setData(0, Qt::UserRole, code);
+    node->setIcon(0, ClassIcon(!parent && code == QLatin1String(RootClassCode)));
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    m_building = was;
+    return node;
+}
+
+void TFrmbsxm::LoadTree()
+{
+    DataSet* t = Table1();
+    // Re-read, so that classes written by other workstations show too.
+    if (t->Active() ? !t->Refresh() : !t->Open()) {
+        ShowErrorText(this, t->GetErrorText());
+        return;
+    }
+    QList<QPair<QString, QString>> rows;
+    for (int r = 0; r < t->RecordCount(); ++r) rows.append({t->DisplayTextAt(r, 0), t->DisplayTextAt(r, 1)});
+    const ClassForest forest = BuildClassForest(rows);
+    QTreeWidget* tree = TreeView1();
+    m_building = true;
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    std::vector<QTreeWidgetItem*> items(forest.nodes.size(), nullptr);
+    std::function<void(int, QTreeWidgetItem*)> add = [&](int index, QTreeWidgetItem* parent) {
+        const ClassNode& n = forest.nodes[size_t(index)];
+        QTreeWidgetItem* item = addClassNode(parent, n.code, n.caption);
+        items[size_t(index)] = item;
+        for (int child : n.children) add(child, item);
+        if (!n.children.empty()) item->setExpanded(true);
+    };
+    for (int top : forest.top) add(top, nullptr);
+    tree->setUpdatesEnabled(true);
+    m_building = false;
+    QTreeWidgetItem* root = items.empty() ? nullptr : items[0];
+    if (!root) return;
+    tree->setCurrentItem(root);
+    root->setExpanded(true);
+    TreeView1Click();
+}
+
+void TFrmbsxm::TreeView1Click()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    const QString code = NodeCode(node);
+    Table1()->Locate(QStringLiteral("ClassificationCode"), code);
+    // The root keeps a running search; every other class drops it.
+    if (code != QLatin1String(RootClassCode)) SearchCondition.clear();
+    FilterSlots[0] = ClassFilter(code, chkContainChild()->isChecked());
+    RefreshData();
+}
+
+void TFrmbsxm::updateTreeActions()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    const QString code = NodeCode(node);
+    m_newSibling->setEnabled(node && node->parent());
+    m_newChild->setEnabled(node && ClassCanHaveChildren(code));
+    m_deleteClass->setEnabled(node && node->childCount() == 0);
+    m_deleteEvents->setEnabled(node && code != QLatin1String(RootClassCode) && CurrentUser().isAdministrator());
+}
+
+// ---- events ----------------------------------------------------------------------
+
+bool TFrmbsxm::RunEventDialog(bool* classChanged)
+{
+    DataSet* q = Query1();
+    TFrmbsxmInput dlg(this);
+    dlg.SetDataSource(q);
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted) {
+            q->Cancel();
+            q->CancelUpdates();
+            return false;
+        }
+        const QString chosen = dlg.SelectedClassCode();
+        const bool changed = !chosen.isEmpty() && chosen != q->AsString(QStringLiteral("ClassificationCode"));
+        if (changed) q->SetValue(QStringLiteral("ClassificationCode"), chosen);
+        if (changed && classChanged) *classChanged = true;
+        if (SaveEdits()) return true;
+        // Refused (for example a code another workstation took meanwhile),
+        // shown with the server's text: the row goes back to the operator.
+        if (!q->Edit()) {
+            q->CancelUpdates();
+            return false;
+        }
+    }
+}
+
+void TFrmbsxm::BtnAddClick()
+{
+    if (!BeginAdd()) return;
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    if (node->childCount() > 0) {
+        InformKey(this, QStringLiteral("PlsSelectClassBeforAddXM"));
+        return;
+    }
+    DataSet* q = Query1();
+    for (;;) {
+        QString last;
+        if (!q->IsEmpty()) {
+            q->Last();
+            last = q->AsString(QStringLiteral("XMID"));
+        }
+        QString next;
+        TDM::IncrementCode(last, next);
+        if (!q->Append()) return;
+        q->SetValue(QStringLiteral("ClassificationCode"), NodeCode(node));
+        q->SetValue(QStringLiteral("XMID"), next);
+        bool classChanged = false;
+        if (!RunEventDialog(&classChanged)) return;
+        if (classChanged) RefreshData();
+    }
+}
+
+void TFrmbsxm::BtnEditClick()
+{
+    if (!BeginEdit()) return;
+    if (!Query1()->Edit()) return;
+    bool classChanged = false;
+    if (RunEventDialog(&classChanged) && classChanged) RefreshData();
+}
+
+void TFrmbsxm::btnImportClick() { BeginImport(); }
+
+// ---- classes -----------------------------------------------------------------------
+
+void TFrmbsxm::NewSiblingClass() { newClass(true); }
+void TFrmbsxm::NewChildClass() { newClass(false); }
+
+void TFrmbsxm::newClass(bool sibling)
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) {
+        InformKey(this, QStringLiteral("PlsSelectAreaBeforAdd"));
+        return;
+    }
+    QTreeWidgetItem* parent = sibling ? node->parent() : node;
+    if (!parent) return;
+    QString code;
+    if (TDM::Instance()->GetNewChildCode(QStringLiteral("xmfl"), QStringLiteral("ClassificationCode"), code,
+                                         NodeCode(parent)) != ChildCodeResult::Ok)
+        return;
+    QString error;
+    if (!InsertClass(TDM::Instance()->dmglobal, code, &error)) {
+        ShowErrorText(this, error);
+        return;
+    }
+    Table1()->Refresh();
+    Table1()->Locate(QStringLiteral("ClassificationCode"), code);
+    QTreeWidgetItem* added = addClassNode(parent, code, QString());
+    parent->setExpanded(true);
+    TreeView1()->setFocus();
+    TreeView1()->setCurrentItem(added);
+    TreeView1()->editItem(added, 0);
+}
+
+void TFrmbsxm::RenameClassClick()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    TreeView1()->setFocus();
+    TreeView1()->editItem(node, 0);
+}
+
+void TFrmbsxm::NodeRenamed(QTreeWidgetItem* node)
+{
+    if (!node) return;
+    QString error;
+    if (!RenameClass(TDM::Instance()->dmglobal, NodeCode(node), node->text(0), &error)) {
+        ShowErrorText(this, error);
+        return;
+    }
+    Table1()->Refresh();
+    TreeView1()->setCurrentItem(node);
+    TreeView1Click();
+}
+
+void TFrmbsxm::DeleteClassClick()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    const QString code = NodeCode(node);
+    const QString refusal = ClassDeleteRefusal(node != nullptr, node && node->childCount() > 0, code);
+    if (!refusal.isEmpty()) {
+        InformKey(this, refusal);
+        return;
+    }
+    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    Connection& c = TDM::Instance()->dmglobal;
+    const qlonglong events = OwnEventCount(c, code);
+    if (events < 0) {
+        ShowErrorText(this, c.ErrorText());
+        return;
+    }
+    if (events > 0) {
+        InformKey(this, QStringLiteral("AreaCannnotBeDeleteForSupplier"));
+        return;
+    }
+    QString error;
+    if (!DeleteClass(c, code, &error)) {
+        ShowErrorText(this, error);
+        return;
+    }
+    delete node;
+    Table1()->Refresh();
+    TreeView1Click();
+}
+
+void TFrmbsxm::DeleteEventsOfClass()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    const QString code = NodeCode(node);
+    if (!node || code == QLatin1String(RootClassCode) || !CurrentUser().isAdministrator()) return;
+    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    QString error;
+    if (!TDM::Instance()->ExecSQL(QStringLiteral("delete from kf_bi_sai_xiang_mu where ClassificationCode=") + Quoted(code),
+                                  &error)) {
+        ShowErrorText(this, error);
+        return;
+    }
+    RefreshData();
+}
+
+// ---- picker ------------------------------------------------------------------------
+
+TFrmGetbsxm::TFrmGetbsxm(QWidget* owner)
+    : TFrmbsxm(nullptr)
+{
+    setObjectName(QStringLiteral("FrmGetbsxm"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"));
+}
+
+bool TFrmGetbsxm::Changed() const { return m_picker->Changed(); }
+
+void TFrmGetbsxm::FormShow()
+{
+    TFrmbsxm::FormShow();
+    m_picker->FixSize();
+}
+
+void TFrmGetbsxm::BtnAddClick()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnAddClick();
+}
+void TFrmGetbsxm::BtnEditClick()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnEditClick();
+}
+void TFrmGetbsxm::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnDeleteClick();
+}
+void TFrmGetbsxm::NewSiblingClass()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::NewSiblingClass();
+}
+void TFrmGetbsxm::NewChildClass()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::NewChildClass();
+}
+void TFrmGetbsxm::DeleteClassClick()
+{
+    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::DeleteClassClick();
+}

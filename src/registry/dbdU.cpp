@@ -1,0 +1,128 @@
+#include "registry/dbdU.h"
+
+#include "common/User.h"
+#include "data/DMU.h"
+#include "registry/PickerSupport.h"
+#include "registry/dbdInputU.h"
+
+#include <QPushButton>
+
+namespace {
+const QStringList& DelegationColumns()
+{
+    static const QStringList c = {QStringLiteral("DBDID"),        QStringLiteral("DBDName"),
+                                  QStringLiteral("LingDuiName"),  QStringLiteral("LingDuiSex"),
+                                  QStringLiteral("LingDuiPhone"), QStringLiteral("JiaoLianName"),
+                                  QStringLiteral("JiaoLianSex")};
+    return c;
+}
+} // namespace
+
+TFrmdbd::TFrmdbd(QWidget* parent)
+    : TBasicDataInputForm(parent)
+{
+    setObjectName(QStringLiteral("Frmdbd"));
+    setWindowTitle(QStringLiteral("代表队"));
+    setHelpContext(HelpContextNumber);
+    BaseSQL = QStringLiteral("select * from kf_dai_biao_dui");
+    SetGridColumns({{QStringLiteral("DBDID"), QStringLiteral("代表队编号")},
+                    {QStringLiteral("DBDName"), QStringLiteral("代表队名称")},
+                    {QStringLiteral("LingDuiName"), QStringLiteral("领队姓名")},
+                    {QStringLiteral("LingDuiSex"), QStringLiteral("领队性别")},
+                    {QStringLiteral("LingDuiPhone"), QStringLiteral("领队联系方式")},
+                    {QStringLiteral("JiaoLianName"), QStringLiteral("教练姓名")},
+                    {QStringLiteral("JiaoLianSex"), QStringLiteral("教练性别")}});
+    Query1()->SetUpdateDescription({QStringLiteral("kf_dai_biao_dui"), DelegationColumns(), {QStringLiteral("DBDID")}});
+    // The import wizard is not part of this build yet.
+    btnImport()->setEnabled(false);
+    MenuItem_Import()->setEnabled(false);
+}
+
+void TFrmdbd::FormShow()
+{
+    TBasicDataInputForm::FormShow();
+    RefreshData();
+}
+
+bool TFrmdbd::EditUntilSaved(TBasicDataInputForm* window, DataSet* ds, const QString& oldCode,
+                             const std::function<bool()>& save)
+{
+    TFrmdbdInput dlg(window);
+    dlg.SetDataSource(ds);
+    dlg.setOldDBDID(oldCode);
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted) {
+            ds->Cancel();
+            ds->CancelUpdates();
+            return false;
+        }
+        if (save()) return true;
+        // Refused and shown with the server's text: the row, as typed, goes
+        // back into the dialog.
+        if (!ds->Edit()) {
+            ds->CancelUpdates();
+            return false;
+        }
+    }
+}
+
+void TFrmdbd::BtnAddClick()
+{
+    if (!BeginAdd()) return;
+    DataSet* q = Query1();
+    for (;;) {
+        if (!q->Append()) return;
+        QString code;
+        TDM::Instance()->GetNewCode(QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"), code);
+        q->SetValue(QStringLiteral("DBDID"), code);
+        if (!EditUntilSaved(this, q, QString(), [this] { return SaveEdits(); })) return;
+    }
+}
+
+void TFrmdbd::BtnEditClick()
+{
+    if (!BeginEdit()) return;
+    DataSet* q = Query1();
+    const QString code = q->AsString(QStringLiteral("DBDID"));
+    if (!q->Edit()) return;
+    EditUntilSaved(this, q, code, [this] { return SaveEdits(); });
+}
+
+void TFrmdbd::btnImportClick()
+{
+    // The import wizard arrives with its own module; until then the button
+    // stays disabled and nothing happens here.
+    BeginImport();
+}
+
+// ---- picker --------------------------------------------------------------------
+
+TFrmGetdbd::TFrmGetdbd(QWidget* owner)
+    : TFrmdbd(nullptr)
+{
+    setObjectName(QStringLiteral("FrmGetdbd"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"));
+}
+
+bool TFrmGetdbd::Changed() const { return m_picker->Changed(); }
+
+void TFrmGetdbd::FormShow()
+{
+    TFrmdbd::FormShow();
+    m_picker->FixSize();
+}
+
+void TFrmGetdbd::BtnAddClick()
+{
+    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnAddClick();
+}
+
+void TFrmGetdbd::BtnEditClick()
+{
+    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnEditClick();
+}
+
+void TFrmGetdbd::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnDeleteClick();
+}

@@ -1,0 +1,522 @@
+#include "registry/ydyU.h"
+
+#include "common/Messages.h"
+#include "common/PublicU.h"
+#include "common/UiHelpers.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "forms/controls/DBGridH.h"
+#include "forms/controls/KeyComboBox.h"
+#include "forms/controls/SPBtnClearComboBox.h"
+#include "registry/PickerSupport.h"
+#include "registry/RegistryCommon.h"
+#include "registry/dbdU.h"
+#include "registry/ydyInputU.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+const QStringList& AthleteColumns()
+{
+    static const QStringList c = {QStringLiteral("YDYID"),   QStringLiteral("YDYName"),     QStringLiteral("YDYSex"),
+                                  QStringLiteral("YDYBirthDay"), QStringLiteral("DBDID"),   QStringLiteral("idcard"),
+                                  QStringLiteral("Memo"),    QStringLiteral("phone"),       QStringLiteral("memberid"),
+                                  QStringLiteral("address")};
+    return c;
+}
+
+const QStringList& DelegationColumns()
+{
+    static const QStringList c = {QStringLiteral("DBDID"),        QStringLiteral("DBDName"),
+                                  QStringLiteral("LingDuiName"),  QStringLiteral("LingDuiSex"),
+                                  QStringLiteral("LingDuiPhone"), QStringLiteral("JiaoLianName"),
+                                  QStringLiteral("JiaoLianSex")};
+    return c;
+}
+
+const QString kAthleteSQL =
+    QStringLiteral("select a.*,b.DBDName from kf_yun_dong_yuan a,kf_dai_biao_dui b where a.DBDID=b.DBDID");
+
+// Common set-up of both athlete browsers.
+void SetUpAthleteBrowser(TBasicDataInputForm* w)
+{
+    w->setWindowTitle(QStringLiteral("参赛运动员"));
+    w->setHelpContext(TFrmydy::HelpContextNumber);
+    w->BaseSQL = kAthleteSQL;
+    w->SetGridColumns({{QStringLiteral("YDYID"), QStringLiteral("运动员编号")},
+                       {QStringLiteral("YDYName"), QStringLiteral("姓名")},
+                       {QStringLiteral("YDYSex"), QStringLiteral("性别")},
+                       {QStringLiteral("YDYBirthDay"), QStringLiteral("出生年月")},
+                       {QStringLiteral("idcard"), QStringLiteral("身份证号")},
+                       {QStringLiteral("address"), QStringLiteral("住址")},
+                       {QStringLiteral("phone"), QStringLiteral("电话")},
+                       {QStringLiteral("DBDID"), QStringLiteral("代表队编号")},
+                       {QStringLiteral("DBDName"), QStringLiteral("代表队名称")}});
+    w->Query1()->SetUpdateDescription({QStringLiteral("kf_yun_dong_yuan"), AthleteColumns(), {QStringLiteral("YDYID")}});
+    // The import wizard is not part of this build yet.
+    w->btnImport()->setEnabled(false);
+    w->MenuItem_Import()->setEnabled(false);
+}
+
+// The athlete dialog on the current row of the window's query, until the
+// row is saved or the dialog cancelled. A row the server refuses comes back
+// into the same dialog with everything typed, ticked and pictured.
+// `delegation`: what the delegation box shows first. `setDelegationAlways`:
+// write the box's delegation into the row even when it did not change.
+// *moved: the athlete changed delegation.
+bool RunAthleteDialog(TBasicDataInputForm* w, const QString& delegation, const QString& oldCode,
+                      bool setDelegationAlways, bool* moved = nullptr)
+{
+    DataSet* q = w->Query1();
+    TFrmydyInput dlg(w);
+    dlg.SetDataSource(q);
+    dlg.setOldYDYID(oldCode);
+    dlg.cboDBD()->SetKeyText(delegation);
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted) {
+            q->Cancel();
+            q->CancelUpdates();
+            return false;
+        }
+        const QString key = dlg.cboDBD()->KeyText();
+        const bool changed = key != q->AsString(QStringLiteral("DBDID"));
+        if (setDelegationAlways || changed) {
+            const QString text = dlg.cboDBD()->currentText();
+            const int sep = int(text.indexOf(QStringLiteral(" - ")));
+            q->SetValue(QStringLiteral("DBDID"), key);
+            q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
+        }
+        if (!w->SaveEdits()) {
+            // Shown with the server's text by SaveEdits; back to the operator.
+            if (!q->Edit()) {
+                q->CancelUpdates();
+                return false;
+            }
+            continue;
+        }
+        QString error;
+        if (!dlg.SaveEntries(&error) || !dlg.SavePhoto(&error)) ShowErrorText(w, error);
+        if (moved) *moved = changed;
+        return true;
+    }
+}
+
+QIcon TreeIcon(const char* normal, const char* selected)
+{
+    QIcon icon;
+    icon.addPixmap(NamedImage(QString::fromLatin1(normal)), QIcon::Normal);
+    icon.addPixmap(NamedImage(QString::fromLatin1(selected)), QIcon::Selected);
+    return icon;
+}
+
+QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setProperty("menuItem", true);
+    menu->addAction(a);
+    return a;
+}
+} // namespace
+
+QString QualifyDelegationColumn(const QString& condition)
+{
+    QString out;
+    out.reserve(condition.size() + 16);
+    const qsizetype n = condition.size();
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = condition[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            // Copy a quoted literal or name unchanged, backslash escapes included.
+            qsizetype j = i + 1;
+            while (j < n && condition[j] != c) j += (condition[j] == QLatin1Char('\\') && c != QLatin1Char('`')) ? 2 : 1;
+            j = qMin(j + 1, n);
+            out += condition.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(condition[j])) ++j;
+            const QString word = condition.mid(i, j - i);
+            const bool qualified = i > 0 && condition[i - 1] == QLatin1Char('.');
+            if (!qualified && word.compare(QLatin1String("DBDID"), Qt::CaseInsensitive) == 0) out += QStringLiteral("a.DBDID");
+            else out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// ---- TFrmydy -------------------------------------------------------------------
+
+TFrmydy::TFrmydy(QWidget* parent)
+    : TBasicDataFLInputForm(parent)
+{
+    setObjectName(QStringLiteral("Frmydy"));
+    SetUpAthleteBrowser(this);
+    // The tree lists the delegations; its actions write them at once.
+    Table1()->SetSQL(QStringLiteral("select * from kf_dai_biao_dui"));
+    Table1()->SetUpdateDescription({QStringLiteral("kf_dai_biao_dui"), DelegationColumns(), {QStringLiteral("DBDID")}});
+    chkContainChild()->hide();
+
+    QMenu* menu = TreePopupMenu();
+    m_addDBD = AddMenuItem(menu, this, "MenuItem_AddDBD", QStringLiteral("增加代表队"));
+    m_editDBD = AddMenuItem(menu, this, "MenuItem_EditDBD", QStringLiteral("修改代表队"));
+    m_deleteDBD = AddMenuItem(menu, this, "MenuItem_DeleteDBD", QStringLiteral("删除代表队"));
+    menu->addSeparator();
+    menu->addAction(RefreshTreeList());
+    connect(m_addDBD, &QAction::triggered, this, &TFrmydy::AddDelegation);
+    connect(m_editDBD, &QAction::triggered, this, &TFrmydy::EditDelegation);
+    connect(m_deleteDBD, &QAction::triggered, this, &TFrmydy::DeleteDelegation);
+    connect(menu, &QMenu::aboutToShow, this, &TFrmydy::updateTreeActions);
+    connect(TreeView1(), &QTreeWidget::currentItemChanged, this, &TFrmydy::updateTreeActions);
+    // Expanding or collapsing a node selects it.
+    connect(TreeView1(), &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { TreeView1()->setCurrentItem(i); });
+    connect(TreeView1(), &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) { TreeView1()->setCurrentItem(i); });
+    updateTreeActions();
+}
+
+void TFrmydy::FormShow()
+{
+    // The tree window's show builds the tree, whose click fetches the athletes.
+    TBasicDataFLInputForm::FormShow();
+}
+
+QString TFrmydy::NodeDelegation(const QTreeWidgetItem* node)
+{
+    if (!node || !node->parent()) return {};
+    const QString caption = node->text(0);
+    const int open = int(caption.indexOf(QLatin1Char('['))), close = int(caption.indexOf(QLatin1Char(']')));
+    return open >= 0 && close > open ? caption.mid(open + 1, close - open - 1) : QString();
+}
+
+QTreeWidgetItem* TFrmydy::RootNode() const { return TreeView1()->topLevelItem(0); }
+QTreeWidgetItem* TFrmydy::SelectedNode() const { return TreeView1()->currentItem(); }
+
+QTreeWidgetItem* TFrmydy::addDelegationNode(const QString& code, const QString& name)
+{
+    QTreeWidgetItem* root = RootNode();
+    if (!root) return nullptr;
+    auto* node = new QTreeWidgetItem(root);
+    node->setText(0, QLatin1Char('[') + code + QLatin1Char(']') + name);
+    node->setData(0, Qt::UserRole, code);
+    node->setIcon(0, TreeIcon("FolderOpen", "FolderClose"));
+    return node;
+}
+
+void TFrmydy::selectNode(QTreeWidgetItem* node)
+{
+    if (!node) return;
+    TreeView1()->setCurrentItem(node);
+    TreeView1Click();
+}
+
+void TFrmydy::LoadTree()
+{
+    DataSet* t = Table1();
+    if (!t->Active()) t->Open();
+    QTreeWidget* tree = TreeView1();
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree);
+    root->setText(0, MessageText(QStringLiteral("alldbd")));
+    root->setIcon(0, TreeIcon("FolderFile", "FolderFile"));
+    const int fi = t->FieldIndex(QStringLiteral("DBDID")), fn = t->FieldIndex(QStringLiteral("DBDName"));
+    for (int r = 0; r < t->RecordCount(); ++r) addDelegationNode(t->DisplayTextAt(r, fi), t->DisplayTextAt(r, fn));
+    tree->setUpdatesEnabled(true);
+    tree->setCurrentItem(root);
+    root->setExpanded(true);
+    TreeView1Click();
+}
+
+void TFrmydy::TreeView1Click()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    SaveEdits();
+    SearchCondition.clear();
+    if (!node->parent()) FilterSlots[0].clear();
+    else FilterSlots[0] = QStringLiteral("a.DBDID=\"") + SqlEscape(NodeDelegation(node)) + QLatin1Char('"');
+    RefreshData();
+}
+
+void TFrmydy::AdjustSearchCondition() { SearchCondition = QualifyDelegationColumn(SearchCondition); }
+
+void TFrmydy::updateTreeActions()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    const bool delegation = node && node->parent();
+    m_editDBD->setEnabled(delegation);
+    m_deleteDBD->setEnabled(delegation);
+}
+
+void TFrmydy::BtnAddClick()
+{
+    if (!BeginAdd()) return;
+    if (!CheckRight(CurrentUser().ydy, this)) return;
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node || !node->parent()) {
+        InformKey(this, QStringLiteral("plsseldbd"));
+        return;
+    }
+    const QString delegation = NodeDelegation(node);
+    DataSet* q = Query1();
+    for (;;) {
+        if (!q->Append()) return;
+        QString code;
+        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
+        q->SetValue(QStringLiteral("YDYID"), code);
+        if (!RunAthleteDialog(this, delegation, QString(), true)) return;
+    }
+}
+
+void TFrmydy::BtnEditClick()
+{
+    if (!BeginEdit()) return;
+    DataSet* q = Query1();
+    const QString code = q->AsString(QStringLiteral("YDYID"));
+    const QString delegation = q->AsString(QStringLiteral("DBDID"));
+    if (!q->Edit()) return;
+    bool moved = false;
+    // An athlete moved to another delegation leaves the list shown.
+    if (RunAthleteDialog(this, delegation, code, false, &moved) && moved) RefreshData();
+}
+
+void TFrmydy::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TBasicDataFLInputForm::BtnDeleteClick();
+}
+
+void TFrmydy::btnImportClick() { BeginImport(); }
+
+void TFrmydy::AddDelegation()
+{
+    if (!CheckRight(CurrentUser().dbd, this)) return;
+    DataSet* t = Table1();
+    if (!t->Active() && !t->Open()) return;
+    auto save = [this, t] {
+        if (t->Post() && t->ApplyUpdates()) return true;
+        ShowErrorText(this, t->GetErrorText());
+        return false;
+    };
+    for (;;) {
+        if (!t->Append()) return;
+        QString code;
+        TDM::Instance()->GetNewCode(QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"), code);
+        t->SetValue(QStringLiteral("DBDID"), code);
+        if (!TFrmdbd::EditUntilSaved(this, t, QString(), save)) return;
+        t->Refresh();
+        selectNode(addDelegationNode(t->AsString(QStringLiteral("DBDID")), t->AsString(QStringLiteral("DBDName"))));
+    }
+}
+
+void TFrmydy::EditDelegation()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node || !node->parent()) return;
+    DataSet* t = Table1();
+    if (!t->Active() && !t->Open()) return;
+    const QString code = NodeDelegation(node);
+    if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Edit()) return;
+    auto save = [this, t] {
+        if (t->Post() && t->ApplyUpdates()) return true;
+        ShowErrorText(this, t->GetErrorText());
+        return false;
+    };
+    if (!TFrmdbd::EditUntilSaved(this, t, code, save)) return;
+    t->Refresh();
+    node->setText(0, QLatin1Char('[') + t->AsString(QStringLiteral("DBDID")) + QLatin1Char(']') +
+                         t->AsString(QStringLiteral("DBDName")));
+    node->setData(0, Qt::UserRole, t->AsString(QStringLiteral("DBDID")));
+    // The list follows the delegation's code, changed or not.
+    TreeView1Click();
+}
+
+void TFrmydy::DeleteDelegation()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node || !node->parent()) return;
+    if (!CheckRight(CurrentUser().dbd, this)) return;
+    DataSet* t = Table1();
+    if (!t->Active() && !t->Open()) return;
+    if (t->IsEmpty()) return;
+    const QString code = NodeDelegation(node);
+    // Counted in the table, not in the grid: a search may hide athletes
+    // who would otherwise be left without their delegation.
+    if (!Query1()->IsEmpty() ||
+        TDM::Instance()->GetRecCount(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("DBDID=") + Quoted(code)) > 0) {
+        InformKey(this, QStringLiteral("delydyfirst"));
+        return;
+    }
+    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Delete() || !t->ApplyUpdates()) {
+        ShowErrorText(this, t->GetErrorText());
+        t->CancelUpdates();
+        return;
+    }
+    delete node;
+    TreeView1Click();
+}
+
+// ---- TFrmydy0 ------------------------------------------------------------------
+
+TFrmydy0::TFrmydy0(QWidget* parent)
+    : TBasicDataInputForm(parent)
+{
+    setObjectName(QStringLiteral("Frmydy0"));
+    SetUpAthleteBrowser(this);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    auto* row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_label = new QLabel(QStringLiteral("代表队"), m_panel);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_cboDBD = new TKeyComboBox(m_panel);
+    m_cboDBD->setObjectName(QStringLiteral("cboDBD"));
+    m_cboDBD->setMinimumWidth(180);
+    m_cboDBD->setMaxVisibleItems(20);
+    m_clearDBD = new TSPBtnClearComoBox(m_panel);
+    m_clearDBD->setObjectName(QStringLiteral("sbtnClearDBD"));
+    m_clearDBD->SetComoboxObject(m_cboDBD);
+    m_label->setBuddy(m_cboDBD);
+    row->addWidget(m_label);
+    row->addWidget(m_cboDBD);
+    row->addWidget(m_clearDBD);
+    AddToGridBand(m_panel);
+    QStringList items;
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                     QStringLiteral("DBDID"));
+    m_cboDBD->addItems(items);
+    m_cboDBD->setCurrentIndex(-1);
+    connect(m_cboDBD, &TKeyComboBox::Change, this, &TFrmydy0::cboDBDChange);
+}
+
+void TFrmydy0::FormShow()
+{
+    TBasicDataInputForm::FormShow();
+    RefreshData();
+}
+
+void TFrmydy0::cboDBDChange()
+{
+    const QString key = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
+    if (key.isEmpty()) FilterSlots[1].clear();
+    else FilterSlots[1] = QStringLiteral("a.DBDID=\"") + SqlEscape(key) + QLatin1Char('"');
+    RefreshData();
+}
+
+void TFrmydy0::AdjustSearchCondition() { SearchCondition = QualifyDelegationColumn(SearchCondition); }
+
+void TFrmydy0::BtnAddClick()
+{
+    if (!BeginAdd()) return;
+    if (!CheckRight(CurrentUser().ydy, this)) return;
+    const QString delegation = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
+    DataSet* q = Query1();
+    for (;;) {
+        if (!q->Append()) return;
+        QString code;
+        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
+        q->SetValue(QStringLiteral("YDYID"), code);
+        if (!RunAthleteDialog(this, delegation, QString(), true)) return;
+    }
+}
+
+void TFrmydy0::BtnEditClick()
+{
+    if (!BeginEdit()) return;
+    DataSet* q = Query1();
+    const QString code = q->AsString(QStringLiteral("YDYID"));
+    const QString delegation = q->AsString(QStringLiteral("DBDID"));
+    if (!q->Edit()) return;
+    RunAthleteDialog(this, delegation, code, true);
+}
+
+void TFrmydy0::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TBasicDataInputForm::BtnDeleteClick();
+}
+
+void TFrmydy0::btnImportClick() { BeginImport(); }
+
+// ---- pickers -------------------------------------------------------------------
+
+namespace {
+void ShowMultiSelectNote(TBaseDataForm* w)
+{
+    if (w->DBGrid1()->IsMultiSelect())
+        w->setWindowTitle(w->windowTitle() + QStringLiteral("  ") + MessageText(QStringLiteral("ctrlshiftmultselect")));
+}
+} // namespace
+
+TFrmGetydy::TFrmGetydy(QWidget* owner)
+    : TFrmydy(nullptr)
+{
+    setObjectName(QStringLiteral("FrmGetydy"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"));
+}
+
+bool TFrmGetydy::Changed() const { return m_picker->Changed(); }
+
+void TFrmGetydy::FormShow()
+{
+    TFrmydy::FormShow();
+    ShowMultiSelectNote(this);
+    m_picker->FixSize();
+}
+
+void TFrmGetydy::BtnAddClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnAddClick();
+}
+
+void TFrmGetydy::BtnEditClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnEditClick();
+}
+
+void TFrmGetydy::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnDeleteClick();
+}
+
+TFrmGetydy0::TFrmGetydy0(QWidget* owner)
+    : TFrmydy0(nullptr)
+{
+    setObjectName(QStringLiteral("FrmGetydy0"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"));
+}
+
+bool TFrmGetydy0::Changed() const { return m_picker->Changed(); }
+
+void TFrmGetydy0::FormShow()
+{
+    TFrmydy0::FormShow();
+    ShowMultiSelectNote(this);
+    m_picker->FixSize();
+}
+
+void TFrmGetydy0::BtnAddClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnAddClick();
+}
+
+void TFrmGetydy0::BtnEditClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnEditClick();
+}
+
+void TFrmGetydy0::BtnDeleteClick()
+{
+    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnDeleteClick();
+}
