@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -423,6 +424,53 @@ TEST_F(Browser, TitleClicksCycleTheSortAndTheStoredKeys)
     EXPECT_TRUE(third->SortTerms[0].isEmpty());
     EXPECT_TRUE(third->SortTerms[1].isEmpty());
     EXPECT_EQ(third->cboFields1()->currentIndex(), 0);
+}
+
+// A browser without designed columns takes them from its first result,
+// then applies the stored layout and sort.
+class TFrmPlainBrowser : public TBaseDataForm {
+    Q_OBJECT
+public:
+    TFrmPlainBrowser() { BaseSQL = QStringLiteral("select code, name, qty from t_reg"); }
+
+protected:
+    void FormShow() override
+    {
+        TBaseDataForm::FormShow();
+        RefreshData();
+    }
+};
+
+TEST_F(Browser, GridWithoutDesignedColumnsRestoresItsSortAfterTheFirstFetch)
+{
+    const QString ini = TBaseForm::ColWidthIniFileName();
+    WriteIniInteger(ini, QStringLiteral("FrmPlainBrowser"), QStringLiteral("OrderIndex"), 2);
+    WriteIniInteger(ini, QStringLiteral("FrmPlainBrowser"), QStringLiteral("OrderType"), 1);
+    WriteIniInteger(ini, QStringLiteral("FrmPlainBrowser"), QStringLiteral("DBGrid1.code.Width"), -1);
+    TFrmPlainBrowser w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.DBGrid1()->model()->columnCount(), 3);
+    EXPECT_EQ(w.SortTerms[0], QStringLiteral("qty desc"));
+    EXPECT_EQ(w.LastSQL(), QStringLiteral("select code, name, qty from t_reg order by qty desc"));
+    EXPECT_EQ(w.cboFields1()->currentText(), QStringLiteral("qty"));
+    EXPECT_TRUE(w.DBGrid1()->horizontalHeader()->isSectionHidden(0));
+    EXPECT_EQ(w.Query1()->ValueAt(0, 2).toInt(), 12);
+    // The grid's context menu opens the column properties dialog.
+    auto* menu = w.DBGrid1()->property("popupMenu").value<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QAction* prop = menu->findChild<QAction*>(QStringLiteral("ShowColumnProperties"));
+    ASSERT_NE(prop, nullptr);
+    ASSERT_TRUE(prop->isEnabled());
+    bool opened = false;
+    whenModal<TFrmColumnProperty>([&](TFrmColumnProperty* d) {
+        opened = d->CheckListBoxColumns()->count() == 3;
+        QTest::mouseClick(d->BitBtn2(), Qt::LeftButton);
+    });
+    prop->trigger();
+    EXPECT_TRUE(opened);
+    w.close();
 }
 
 // ---- search dialog -------------------------------------------------------------
