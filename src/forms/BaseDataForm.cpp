@@ -252,10 +252,7 @@ void TBaseDataForm::buildUi()
     // Sort band.
     m_panelGridBand = new QFrame(m_gridArea);
     m_panelGridBand->setObjectName(QStringLiteral("PanelGridBand"));
-    m_panelGridBand->setAutoFillBackground(true);
-    QPalette bandPal = m_panelGridBand->palette();
-    bandPal.setColor(QPalette::Window, BandColor());
-    m_panelGridBand->setPalette(bandPal);
+    SetPanelColor(m_panelGridBand, BandColor());
     m_bandLayout = new QHBoxLayout(m_panelGridBand);
     m_bandLayout->setContentsMargins(4, 2, 4, 2);
     m_labelOrderBy = new QLabel(QStringLiteral("排序依据："), m_panelGridBand);
@@ -304,11 +301,8 @@ void TBaseDataForm::buildUi()
     // Search banner.
     m_panelSearch = new QFrame(m_gridArea);
     m_panelSearch->setObjectName(QStringLiteral("PanelSearchResultDesc"));
-    m_panelSearch->setAutoFillBackground(true);
     m_panelSearch->setCursor(Qt::PointingHandCursor);
-    QPalette bannerPal = m_panelSearch->palette();
-    bannerPal.setColor(QPalette::Window, QColor(255, 255, 235));
-    m_panelSearch->setPalette(bannerPal);
+    SetPanelColor(m_panelSearch, QColor(255, 255, 235));
     auto* banner = new QHBoxLayout(m_panelSearch);
     banner->setContentsMargins(4, 2, 4, 2);
     m_image2 = new QLabel(m_panelSearch);
@@ -594,9 +588,7 @@ void TBaseDataForm::applySearchBanner()
         }
         return;
     }
-    QPalette pal = m_panelSearch->palette();
-    pal.setColor(QPalette::Window, QColor(255, 255, 235));
-    m_panelSearch->setPalette(pal);
+    SetPanelColor(m_panelSearch, QColor(255, 255, 235));
     m_labelSearch->setText(QString(kBlanks, QLatin1Char(' ')) +
                            FormatText(GetMessageText(QStringLiteral("searchresultof")),
                                       {SearchDescription, m_query->RecordCount()}));
@@ -622,25 +614,45 @@ QString TBaseDataForm::KeyWordHint() const
     return hint.isEmpty() ? QStringLiteral("输入查询关键字") : hint;
 }
 
+void ShowComboHint(QComboBox* box, const QString& hint)
+{
+    box->setEditText(hint);
+    QLineEdit* edit = box->lineEdit();
+    QFont f = edit->font();
+    f.setItalic(true);
+    edit->setFont(f);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, Qt::gray);
+    edit->setPalette(pal);
+}
+
+void ShowComboNormal(QComboBox* box)
+{
+    QLineEdit* edit = box->lineEdit();
+    QFont f = edit->font();
+    f.setItalic(false);
+    edit->setFont(f);
+    edit->setPalette(box->palette());
+}
+
+void SetPanelColor(QWidget* panel, const QColor& color)
+{
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, color);
+    panel->setPalette(pal);
+}
+
 void TBaseDataForm::showKeyWordHint()
 {
     m_keyWordHintShown = true;
-    m_edtKeyWord->setEditText(KeyWordHint());
-    QFont f = m_edtKeyWord->lineEdit()->font();
-    f.setItalic(true);
-    m_edtKeyWord->lineEdit()->setFont(f);
-    QPalette pal = m_edtKeyWord->lineEdit()->palette();
-    pal.setColor(QPalette::Text, Qt::gray);
-    m_edtKeyWord->lineEdit()->setPalette(pal);
+    ShowComboHint(m_edtKeyWord, KeyWordHint());
 }
 
 void TBaseDataForm::hideKeyWordHint()
 {
     m_keyWordHintShown = false;
-    QFont f = m_edtKeyWord->lineEdit()->font();
-    f.setItalic(false);
-    m_edtKeyWord->lineEdit()->setFont(f);
-    m_edtKeyWord->lineEdit()->setPalette(m_edtKeyWord->palette());
+    ShowComboNormal(m_edtKeyWord);
 }
 
 QString TBaseDataForm::BuildQuickSearchCondition(const QString& keyword) const
@@ -859,16 +871,9 @@ bool TBaseDataForm::recordPosition(int* recNo, int* count) const
 bool TBaseDataForm::eventFilter(QObject* o, QEvent* e)
 {
     if (o == m_panelSearch) {
-        QPalette pal = m_panelSearch->palette();
         switch (e->type()) {
-        case QEvent::Enter:
-            pal.setColor(QPalette::Window, QColor(214, 234, 252));
-            m_panelSearch->setPalette(pal);
-            break;
-        case QEvent::Leave:
-            pal.setColor(QPalette::Window, QColor(255, 255, 235));
-            m_panelSearch->setPalette(pal);
-            break;
+        case QEvent::Enter: SetPanelColor(m_panelSearch, QColor(214, 234, 252)); break;
+        case QEvent::Leave: SetPanelColor(m_panelSearch, QColor(255, 255, 235)); break;
         case QEvent::MouseButtonRelease:
             CancelSearch();
             return true;

@@ -94,6 +94,13 @@ QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword
 // The keyword as a number when it is one by the quick-search rule.
 bool QuickSearchNumber(const QString& keyword, double* value);
 
+// An editable combo box showing its hint as a placeholder (grey italics),
+// or back to its normal look.
+void ShowComboHint(QComboBox* box, const QString& hint);
+void ShowComboNormal(QComboBox* box);
+// A panel filled with one colour (bands, banner).
+void SetPanelColor(QWidget* panel, const QColor& color);
+
 class TBaseDataForm : public TBaseMDIChildForm {
     Q_OBJECT
 public:

@@ -115,10 +115,7 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
 
     m_panelTreeSearch = new QFrame(m_tree);
     m_panelTreeSearch->setObjectName(QStringLiteral("PanelTreeSearch"));
-    m_panelTreeSearch->setAutoFillBackground(true);
-    QPalette pal = m_panelTreeSearch->palette();
-    pal.setColor(QPalette::Window, BandColor());
-    m_panelTreeSearch->setPalette(pal);
+    SetPanelColor(m_panelTreeSearch, BandColor());
     auto* band = new QHBoxLayout(m_panelTreeSearch);
     band->setContentsMargins(2, 2, 2, 2);
     band->setSpacing(2);
@@ -158,10 +155,7 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     m_image1->setProperty("noCaptionEdit", true);
     m_image1->setAlignment(Qt::AlignCenter);
     m_image1->setCursor(Qt::PointingHandCursor);
-    m_image1->setAutoFillBackground(true);
-    QPalette white = m_image1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_image1->setPalette(white);
+    SetPanelColor(m_image1, Qt::white);
     m_image1->installEventFilter(this);
     m_scrollBox1->setWidget(m_image1);
     m_scrollBox1->hide();
@@ -218,14 +212,8 @@ void TBasicDataFLInputForm::showTreeSearchHint()
 {
     m_treeHintShown = true;
     m_searching = true;
-    m_cboTreeSearch->setEditText(TreeSearchHint());
+    ShowComboHint(m_cboTreeSearch, TreeSearchHint());
     m_searching = false;
-    QFont f = m_cboTreeSearch->lineEdit()->font();
-    f.setItalic(true);
-    m_cboTreeSearch->lineEdit()->setFont(f);
-    QPalette pal = m_cboTreeSearch->lineEdit()->palette();
-    pal.setColor(QPalette::Text, Qt::gray);
-    m_cboTreeSearch->lineEdit()->setPalette(pal);
 }
 
 void TBasicDataFLInputForm::FormShow()
@@ -533,10 +521,7 @@ bool TBasicDataFLInputForm::eventFilter(QObject* o, QEvent* e)
             m_searching = true;
             m_cboTreeSearch->setEditText(QString());
             m_searching = false;
-            QFont f = m_cboTreeSearch->lineEdit()->font();
-            f.setItalic(false);
-            m_cboTreeSearch->lineEdit()->setFont(f);
-            m_cboTreeSearch->lineEdit()->setPalette(m_cboTreeSearch->palette());
+            ShowComboNormal(m_cboTreeSearch);
         } else if (e->type() == QEvent::FocusOut) {
             const QString t = m_cboTreeSearch->currentText().trimmed();
             if (t.isEmpty()) showTreeSearchHint();
