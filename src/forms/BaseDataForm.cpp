@@ -1,5 +1,6 @@
 #include "forms/BaseDataForm.h"
 #include "forms/ColumnPropertyU.h"
+#include "forms/GridStyle.h"
 #include "forms/SearchU.h"
 #include "forms/SortU.h"
 #include "forms/controls/DBGridH.h"
@@ -99,6 +100,10 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const
         return text;
     }
     case Qt::EditRole: return field < 0 ? QVariant() : ds->ValueAt(index.row(), field);
+    case Qt::TextAlignmentRole:
+        // Numbers stand right as in every grid of the system.
+        if (field >= 0 && IsNumericType(ds->Field(field).type)) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     case Qt::BackgroundRole:
         // The current record is painted on the band's colour.
         if (index.row() == ds->RecNo()) return TBaseDataForm::BandColor();
@@ -112,6 +117,10 @@ QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
         if (role == FieldNameRole) return FieldNameOfColumn(section);
         if (role == FieldTypeRole) return int(FieldTypeOfColumn(section));
+        if (role == CellAlignmentRole) {
+            if (FieldOfColumn(section) < 0) return {}; // not known before the first result
+            return IsNumericType(FieldTypeOfColumn(section)) ? 1 : 0;
+        }
         if (role == Qt::DisplayRole && !m_columns.isEmpty()) return m_titles.value(section);
     }
     return DataSetModel::headerData(section, orientation, role);
@@ -202,7 +211,8 @@ QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& ca
         const QIcon icon = NamedIcon(QLatin1String(glyph));
         if (!icon.isNull()) {
             b->setIcon(icon);
-            if (caption.isEmpty() || caption == QLatin1String("...")) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            // Arrows and dots only stand in for a missing picture.
+            if (caption.size() <= 3) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
             else b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
     }
@@ -560,8 +570,26 @@ bool TBaseDataForm::RefreshData()
     return true;
 }
 
+void TBaseDataForm::applyDefaultAlignments()
+{
+    // Field types are known from the first result on: numbers stand right
+    // unless the stored layout says otherwise.
+    m_defaultAlignments = true;
+    auto* styles = qobject_cast<GridStyleDelegate*>(m_grid->itemDelegate());
+    if (!styles) return;
+    IniFile ini(ColWidthIniFileName());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!styles->hasStyle(c)) continue;
+        const QString key = m_grid->objectName() + QLatin1Char('.') + m_model->FieldNameOfColumn(c) + QStringLiteral(".Alignment");
+        if (ini.ReadInteger(LayoutSection(), key, -100) != -100) continue;
+        const QVariant a = m_model->headerData(c, Qt::Horizontal, CellAlignmentRole);
+        if (a.isValid()) styles->style(c).alignment = a.toInt();
+    }
+}
+
 void TBaseDataForm::afterFetch()
 {
+    if (!m_defaultAlignments && m_query->FieldCount() > 0) applyDefaultAlignments();
     if (m_query->RecordCount() > 0 && m_query->RecNo() < 0) m_query->First();
 }
 

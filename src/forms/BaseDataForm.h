@@ -232,6 +232,7 @@ private:
     void writeSortKeys(int level, int position, int type);
     void applySearchBanner();
     void afterFetch();
+    void applyDefaultAlignments();
     bool fetch(const QString& sql);
     int gridPositionOfTitle(const QString& title) const;
     void saveKeyWordHistory();
@@ -242,7 +243,7 @@ private:
     QString m_lastError;
     bool m_layoutApplied = false;
     bool m_keyWordHintShown = false;
-    bool m_sortChanging = false;
+    bool m_defaultAlignments = false;
 
     QFrame* m_panelGridBand = nullptr;
     QHBoxLayout* m_bandLayout = nullptr;

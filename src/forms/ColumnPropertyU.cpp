@@ -54,6 +54,8 @@ TFrmColumnProperty::TFrmColumnProperty(QTableView* grid, TBaseForm* owner)
         col.visible = col.width > 0;
         col.font = grid->font();
         col.titleFont = h->font();
+        const QVariant defaultAlignment = grid->model()->headerData(c, Qt::Horizontal, CellAlignmentRole);
+        if (defaultAlignment.isValid()) col.alignment = defaultAlignment.toInt();
         if (styles && styles->hasStyle(c)) {
             const ColumnStyle& s = const_cast<GridStyleDelegate*>(styles)->style(c);
             col.alignment = s.alignment;

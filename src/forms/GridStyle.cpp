@@ -17,6 +17,10 @@ ColumnStyle& GridStyleDelegate::style(int logicalColumn)
         ColumnStyle s;
         s.font = m_grid->font();
         s.titleFont = m_grid->horizontalHeader()->font();
+        if (m_grid->model()) {
+            const QVariant a = m_grid->model()->headerData(logicalColumn, Qt::Horizontal, CellAlignmentRole);
+            if (a.isValid()) s.alignment = a.toInt();
+        }
         it = m_styles.insert(logicalColumn, s);
     }
     return *it;

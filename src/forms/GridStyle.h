@@ -9,6 +9,10 @@
 
 class QTableView;
 
+// Header data role a grid model may answer with the default cell alignment
+// code of a column (0 left, 1 right, 2 centre); numbers stand right.
+inline constexpr int CellAlignmentRole = Qt::UserRole + 102;
+
 struct ColumnStyle {
     int alignment = 0;      // 0 left, 1 right, 2 centre
     QFont font;

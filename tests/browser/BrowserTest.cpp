@@ -11,6 +11,7 @@
 #include "data/DMU.h"
 #include "forms/BasicDataFLInputU.h"
 #include "forms/ColumnPropertyU.h"
+#include "forms/GridStyle.h"
 #include "forms/InputQueryU.h"
 #include "forms/SearchU.h"
 #include "forms/SortU.h"
@@ -185,6 +186,7 @@ protected:
         // Windows are translated only when the installed file has their section.
         IniFile installed(InstalledLanguageFileName());
         installed.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("LabelOrderBy.Caption"), QStringLiteral("排序依据："));
+        installed.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("chkContainChild.Caption"), QStringLiteral("包含下级"));
         ASSERT_TRUE(installed.UpdateFile());
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->ConnectDatabase()) << dm->GetErrorText().toStdString();
@@ -345,6 +347,9 @@ TEST_F(Browser, DisplayHandlersCurrentRowColourAndRefreshKeepsTheBanner)
     EXPECT_EQ(m->data(m->index(2, 3)).toString(), QStringLiteral("2.50"));
     EXPECT_EQ(m->data(m->index(0, 5)).toString(), QString(300, QLatin1Char('m')) + QStringLiteral("尾")); // memo in full
     EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("张三"));
+    // Numbers stand right, text left, unless the stored layout says otherwise.
+    EXPECT_EQ(GridStyles(w->DBGrid1())->style(2).alignment, 1);
+    EXPECT_EQ(GridStyles(w->DBGrid1())->style(1).alignment, 0);
     w->Query1()->MoveTo(2);
     EXPECT_EQ(m->data(m->index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(189, 208, 242));
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::BackgroundRole).isValid());
@@ -819,6 +824,8 @@ TEST_F(Browser, PhotoPanelShowsAStoredJpegAndHidesForNull)
     DataSet* q = w->Query1();
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A01")));
     EXPECT_TRUE(w->PhotoVisible());
+    if (qEnvironmentVariableIsSet("DORVEX_SCREENSHOT_DIR"))
+        w->grab().save(qEnvironmentVariable("DORVEX_SCREENSHOT_DIR") + QStringLiteral("/browser.png"));
     EXPECT_EQ(w->Image1()->pixmap().size(), QSize(40, 30));
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A02"))); // NULL photograph
     EXPECT_FALSE(w->PhotoVisible());
