@@ -1,5 +1,6 @@
 // One libFuzzer entry per reader; the target is chosen at compile time.
 // Every input must end in rows or an ImportError, nothing else.
+#include "import/sources/ConnectionString.h"
 #include "import/sources/Readers.h"
 #include "import/sources/TextDecode.h"
 
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif defined(FUZZ_TARGET_csv)
         auto table = ParseCsvTable(bytes, QStringLiteral("fuzz#csv"), QStringLiteral("fuzz.csv"));
         for (table->first(); !table->eof(); table->next()) (void)table->value(0);
+#elif defined(FUZZ_TARGET_conn)
+        // Parsing only: opening would reach the file system and ODBC.
+        const QString text = QString::fromUtf8(bytes);
+        (void)ConnectionProperties::parse(text);
+        (void)ParseConnectionString(text);
 #elif defined(FUZZ_TARGET_dbf)
         // shapelib reads files: the input goes to a memory-backed file, with
         // the same bytes as a memo file beside it.

@@ -18,7 +18,7 @@ fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 status=0
-for t in xls xlsx csv dbf; do
+for t in xls xlsx csv dbf conn; do
   work=$(mktemp -d)
   cp "$here/corpus/$t"/* "$work"/ 2>/dev/null || true
   echo "== fuzz_$t for ${seconds}s"
