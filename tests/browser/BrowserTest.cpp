@@ -18,6 +18,7 @@
 #include "forms/controls/DBGridH.h"
 #include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TestDatabase.h"
 
@@ -878,6 +879,35 @@ TEST_F(Browser, InputQueryThreeForms)
     });
     EXPECT_TRUE(ShowInputQuery(QStringLiteral("模板"), QStringLiteral("说明"), value, {}, false, true));
     EXPECT_EQ(value, QStringLiteral("a\nb"));
+}
+
+TEST_F(Browser, DialogsAreTranslatedFromBothLanguageFiles)
+{
+    QTableView grid;
+    TFrmSearch search(nullptr, &grid, QStringLiteral("X"), true, true);
+    TfrmSort sort;
+    TFrmColumnProperty columns(&grid, nullptr);
+    TFrmInputQuery query;
+    TFrmInputQueryM queryM;
+    for (const QString& language : {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")})
+        for (QWidget* w : std::initializer_list<QWidget*>{&search, &sort, &columns, &query, &queryM}) {
+            auto* ml = TMultilanguage::Of(w) ? TMultilanguage::Of(w) : new TMultilanguage(w);
+            EXPECT_EQ(ml->MissingKeys(InstalledLanguageFileName(language)), QStringList())
+                << language.toStdString() << " " << ml->section().toStdString();
+        }
+
+    ASSERT_TRUE(SetCurrentLanguage(QStringLiteral("ENGLISH")));
+    LoadMessageTexts();
+    auto w = open();
+    QString ok, firstOperator;
+    whenModal<TFrmSearch>([&](TFrmSearch* d) {
+        ok = d->BitBtn1()->text();
+        firstOperator = d->cboOperators1()->itemText(0);
+        QTest::mouseClick(d->BitBtn2(), Qt::LeftButton);
+    });
+    w->BtnSearchClick();
+    EXPECT_EQ(ok, QStringLiteral("&Search"));
+    EXPECT_EQ(firstOperator, QStringLiteral("equal to"));
 }
 
 } // namespace
