@@ -5,6 +5,7 @@
 #include "forms/SortU.h"
 #include "forms/controls/DBGridH.h"
 #include "forms/controls/KeyComboBox.h"
+#include "ui_BaseDataForm.h"
 
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
@@ -195,29 +196,13 @@ QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword
 // ---- window -----------------------------------------------------------------
 
 namespace {
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+void setGlyph(QToolButton* b, const char* glyph)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false); // Enter belongs to the keyword box and the grid
-    return b;
-}
-QToolButton* makeToolButton(QWidget* parent, const char* name, const QString& caption, const char* glyph)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    if (glyph) {
-        const QIcon icon = NamedIcon(QLatin1String(glyph));
-        if (!icon.isNull()) {
-            b->setIcon(icon);
-            // Arrows and dots only stand in for a missing picture.
-            if (caption.size() <= 3) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            else b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
-    }
-    b->setAutoRaise(true);
-    return b;
+    const QIcon icon = glyph ? NamedIcon(QLatin1String(glyph)) : QIcon();
+    if (icon.isNull()) return;
+    b->setIcon(icon);
+    // Arrows and dots only stand in for a missing picture.
+    b->setToolButtonStyle(b->text().size() <= 3 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 QAction* menuItem(QMenu* menu, const char* name, const QString& caption)
 {
@@ -231,6 +216,7 @@ constexpr int kBlanks = 9;
 
 TBaseDataForm::TBaseDataForm(QWidget* parent)
     : TBaseMDIChildForm(parent)
+    , m_ui(std::make_unique<Ui::BaseDataForm>())
 {
     InstallColumnPropertiesHandler();
     TDM* dm = TDM::Instance();
@@ -242,97 +228,58 @@ TBaseDataForm::TBaseDataForm(QWidget* parent)
 
 TBaseDataForm::~TBaseDataForm() { saveKeyWordHistory(); }
 
+
 void TBaseDataForm::buildUi()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_bodyLayout = new QHBoxLayout;
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(0);
-    outer->addLayout(m_bodyLayout, 1);
+    m_ui->setupUi(this);
+    setObjectName(QString()); // the window's own name is given when it is created
+    m_bodyLayout = m_ui->bodyLayout;
+    m_gridArea = m_ui->GridArea;
+    m_panelGridBand = m_ui->PanelGridBand;
+    m_bandLayout = m_ui->bandLayout;
+    m_labelOrderBy = m_ui->LabelOrderBy;
+    m_cboFields1 = m_ui->cboFields1;
+    m_btnMoreSort = m_ui->btnMoreSort;
+    m_sbtnasc = m_ui->sbtnasc;
+    m_sbtndesc = m_ui->sbtndesc;
+    m_panelGridBandRight = m_ui->PanelGridBandRight;
+    m_sbtnColumnProperty = m_ui->sbtnColumnProperty;
+    m_edtKeyWord = m_ui->edtKeyWord;
+    m_speedButton1 = m_ui->SpeedButton1;
+    m_panelSearch = m_ui->PanelSearchResultDesc;
+    m_image2 = m_ui->Image2;
+    m_labelSearch = m_ui->LabelSearchResult;
+    m_grid = m_ui->DBGrid1;
+    m_editBtnsPanel = m_ui->EditBtnsPanel;
+    m_btnsLayout = m_ui->btnsLayout;
+    m_btnSearch = m_ui->BtnSearch;
+    m_btnPrint = m_ui->BtnPrint;
+    m_btnRepSetup = m_ui->btnRepSetup;
+    m_btnPreview = m_ui->BtnPreview;
+    m_btnReportDesign = m_ui->BtnReportDesign;
+    m_btnSaveAs = m_ui->BtnSaveAs;
+    m_btnRefresh = m_ui->btnRefresh;
+    m_btnExit = m_ui->BtnExit;
 
-    m_gridArea = new QWidget(this);
-    m_gridArea->setObjectName(QStringLiteral("GridArea"));
-    auto* area = new QVBoxLayout(m_gridArea);
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(0);
-    m_bodyLayout->addWidget(m_gridArea, 1);
-
-    // Sort band.
-    m_panelGridBand = new QFrame(m_gridArea);
-    m_panelGridBand->setObjectName(QStringLiteral("PanelGridBand"));
+    // Glyphs by the program's image names; the texts stand in for missing ones.
+    setGlyph(m_btnMoreSort, nullptr);
+    setGlyph(m_sbtnasc, "Asc");
+    setGlyph(m_sbtndesc, "Desc");
+    setGlyph(m_sbtnColumnProperty, "ColumnProperties");
+    setGlyph(m_speedButton1, "FindGrid");
     SetPanelColor(m_panelGridBand, BandColor());
-    m_bandLayout = new QHBoxLayout(m_panelGridBand);
-    m_bandLayout->setContentsMargins(4, 2, 4, 2);
-    m_labelOrderBy = new QLabel(QStringLiteral("排序依据："), m_panelGridBand);
-    m_labelOrderBy->setObjectName(QStringLiteral("LabelOrderBy"));
-    m_cboFields1 = new QComboBox(m_panelGridBand);
-    m_cboFields1->setObjectName(QStringLiteral("cboFields1"));
-    m_cboFields1->setMinimumWidth(120);
-    m_btnMoreSort = makeToolButton(m_panelGridBand, "btnMoreSort", QStringLiteral("..."), nullptr);
-    m_btnMoreSort->setToolTip(QStringLiteral("高级排序"));
-    m_sbtnasc = makeToolButton(m_panelGridBand, "sbtnasc", QStringLiteral("↑"), "Asc");
-    m_sbtnasc->setToolTip(QStringLiteral("升序"));
-    m_sbtnasc->setCheckable(true);
-    m_sbtnasc->setChecked(true);
-    m_sbtndesc = makeToolButton(m_panelGridBand, "sbtndesc", QStringLiteral("↓"), "Desc");
-    m_sbtndesc->setToolTip(QStringLiteral("降序"));
-    m_sbtndesc->setCheckable(true);
-    m_sbtnasc->setAutoExclusive(true);
-    m_sbtndesc->setAutoExclusive(true);
-    m_bandLayout->addWidget(m_labelOrderBy);
-    m_bandLayout->addWidget(m_cboFields1);
-    m_bandLayout->addWidget(m_btnMoreSort);
-    m_bandLayout->addWidget(m_sbtnasc);
-    m_bandLayout->addWidget(m_sbtndesc);
-    m_bandLayout->addStretch(1);
-    m_panelGridBandRight = new QFrame(m_panelGridBand);
-    m_panelGridBandRight->setObjectName(QStringLiteral("PanelGridBandRight"));
-    auto* right = new QHBoxLayout(m_panelGridBandRight);
-    right->setContentsMargins(0, 0, 0, 0);
-    m_sbtnColumnProperty = makeToolButton(m_panelGridBandRight, "sbtnColumnProperty", QStringLiteral("栏位属性"),
-                                          "ColumnProperties");
-    m_edtKeyWord = new TKeyComboBox(m_panelGridBandRight);
-    m_edtKeyWord->setObjectName(QStringLiteral("edtKeyWord"));
-    m_edtKeyWord->setEditable(true);
-    m_edtKeyWord->setInsertPolicy(QComboBox::NoInsert);
-    m_edtKeyWord->setToolTip(QStringLiteral("输入查询关键字"));
-    m_edtKeyWord->setMinimumWidth(160);
+
     // The line edit passes its focus to the combo box: watch the box.
     m_edtKeyWord->installEventFilter(this);
-    m_speedButton1 = makeToolButton(m_panelGridBandRight, "SpeedButton1", QStringLiteral("查找"), "FindGrid");
-    right->addWidget(m_sbtnColumnProperty);
-    right->addWidget(m_edtKeyWord);
-    right->addWidget(m_speedButton1);
-    m_bandLayout->addWidget(m_panelGridBandRight);
-    area->addWidget(m_panelGridBand);
 
-    // Search banner.
-    m_panelSearch = new QFrame(m_gridArea);
-    m_panelSearch->setObjectName(QStringLiteral("PanelSearchResultDesc"));
     m_panelSearch->setCursor(Qt::PointingHandCursor);
     SetPanelColor(m_panelSearch, QColor(255, 255, 235));
-    auto* banner = new QHBoxLayout(m_panelSearch);
-    banner->setContentsMargins(4, 2, 4, 2);
-    m_image2 = new QLabel(m_panelSearch);
-    m_image2->setObjectName(QStringLiteral("Image2"));
     m_image2->setPixmap(NamedImage(QStringLiteral("Info"), QSize(16, 16)));
-    m_image2->setProperty("noCaptionEdit", true);
     m_image2->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_labelSearch = new QLabel(m_panelSearch);
-    m_labelSearch->setObjectName(QStringLiteral("LabelSearchResult"));
-    m_labelSearch->setProperty("noCaptionEdit", true);
     m_labelSearch->setAttribute(Qt::WA_TransparentForMouseEvents);
-    banner->addWidget(m_image2);
-    banner->addWidget(m_labelSearch, 1);
     m_panelSearch->installEventFilter(this);
     m_panelSearch->hide();
-    area->addWidget(m_panelSearch);
 
-    // Grid.
-    m_grid = new TDBGridH(m_gridArea);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->SetDefaultRowHeight(18);
     m_grid->setModel(m_model);
     QPalette gridPal = m_grid->palette();
@@ -341,7 +288,6 @@ void TBaseDataForm::buildUi()
     m_grid->setPalette(gridPal);
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->horizontalHeader()->setSectionsClickable(true);
-    area->addWidget(m_grid, 1);
     m_popupMenuEdit = new QMenu(m_grid);
     m_popupMenuEdit->setObjectName(QStringLiteral("PopupMenuEdit"));
     m_grid->setProperty("popupMenu", QVariant::fromValue(m_popupMenuEdit));
@@ -349,26 +295,6 @@ void TBaseDataForm::buildUi()
     m_popupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
     setReportMenu(m_popupMenuReport);
 
-    // Button bar.
-    m_editBtnsPanel = new QFrame(this);
-    m_editBtnsPanel->setObjectName(QStringLiteral("EditBtnsPanel"));
-    m_btnsLayout = new QHBoxLayout(m_editBtnsPanel);
-    m_btnsLayout->setContentsMargins(4, 4, 4, 4);
-    m_btnSearch = makeButton(m_editBtnsPanel, "BtnSearch", QStringLiteral("查询(&F)"));
-    m_btnPrint = makeButton(m_editBtnsPanel, "BtnPrint", QStringLiteral("打印(&P)"));
-    m_btnRepSetup = makeToolButton(m_editBtnsPanel, "btnRepSetup", QString(), nullptr);
-    m_btnRepSetup->setArrowType(Qt::DownArrow);
-    m_btnPreview = makeButton(m_editBtnsPanel, "BtnPreview", QStringLiteral("预览(&V)"));
-    m_btnReportDesign = makeButton(m_editBtnsPanel, "BtnReportDesign", QStringLiteral("设计(&I)"));
-    m_btnSaveAs = makeButton(m_editBtnsPanel, "BtnSaveAs", QStringLiteral("导出(&O)"));
-    m_btnRefresh = makeButton(m_editBtnsPanel, "btnRefresh", QStringLiteral("刷新(&R)"));
-    m_btnExit = makeButton(m_editBtnsPanel, "BtnExit", QStringLiteral("退出(ESC)"));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_btnSearch, m_btnPrint, m_btnRepSetup, m_btnPreview,
-                                                      m_btnReportDesign, m_btnSaveAs, m_btnRefresh})
-        m_btnsLayout->addWidget(w);
-    m_btnsLayout->addStretch(1);
-    m_btnsLayout->addWidget(m_btnExit);
-    outer->addWidget(m_editBtnsPanel);
     // Printing, design and export run through the report and export
     // windows, which browsers do not reach yet: the buttons stay in place,
     // disabled, so the bar keeps its final shape.

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPointer>
 #include <array>
+#include <memory>
 
 class DataSet;
 class QAction;
@@ -32,6 +33,9 @@ class QComboBox;
 class TDBGridH;
 class TKeyComboBox;
 class TBaseDataForm;
+namespace Ui {
+class BaseDataForm;
+}
 
 // One designed grid column: the field it shows and its title.
 struct TGridColumn {
@@ -237,6 +241,7 @@ private:
     int gridPositionOfTitle(const QString& title) const;
     void saveKeyWordHistory();
 
+    std::unique_ptr<Ui::BaseDataForm> m_ui;
     DataSet* m_query = nullptr;
     TBrowserModel* m_model = nullptr;
     QString m_lastSQL;
