@@ -1,5 +1,6 @@
 #include "forms/BasicDataFLInputU.h"
 #include "forms/controls/DBGridH.h"
+#include "ui_BasicDataFLInputU.h"
 
 #include "common/IniFile.h"
 #include "common/Pictures.h"
@@ -40,9 +41,8 @@ void collectItems(QTreeWidgetItem* node, QList<QTreeWidgetItem*>& out)
 
 // ---- tree view ---------------------------------------------------------------
 
-TTreeView::TTreeView(TBasicDataFLInputForm* window, QWidget* parent)
+TTreeView::TTreeView(QWidget* parent)
     : QTreeWidget(parent)
-    , m_window(window)
 {
     setHeaderHidden(true);
     setDragEnabled(true);
@@ -56,7 +56,7 @@ TTreeView::TTreeView(TBasicDataFLInputForm* window, QWidget* parent)
 void TTreeView::startDrag(Qt::DropActions actions)
 {
     // A drop handler gets the whole subtree of the dragged node.
-    if (QTreeWidgetItem* node = currentItem()) m_window->ReadSubtree(node);
+    if (QTreeWidgetItem* node = currentItem(); node && m_window) m_window->ReadSubtree(node);
     QTreeWidget::startDrag(actions);
 }
 
@@ -66,7 +66,7 @@ void TTreeView::dragMoveEvent(QDragMoveEvent* e)
 {
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     QTreeWidgetItem* dragged = e->source() == this ? currentItem() : nullptr;
-    if (m_window->AcceptTreeDrop(dragged, target)) e->acceptProposedAction();
+    if (m_window && m_window->AcceptTreeDrop(dragged, target)) e->acceptProposedAction();
     else e->ignore();
 }
 
@@ -74,7 +74,7 @@ void TTreeView::dropEvent(QDropEvent* e)
 {
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     QTreeWidgetItem* dragged = e->source() == this ? currentItem() : nullptr;
-    if (!m_window->AcceptTreeDrop(dragged, target)) {
+    if (!m_window || !m_window->AcceptTreeDrop(dragged, target)) {
         e->ignore();
         return;
     }
@@ -86,7 +86,7 @@ void TTreeView::dropEvent(QDropEvent* e)
 
 void TTreeView::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::RightButton) {
+    if (e->button() == Qt::RightButton && m_window) {
         if (QTreeWidgetItem* node = itemAt(e->position().toPoint())) {
             setCurrentItem(node);
             m_window->TreeView1Click();
@@ -99,6 +99,7 @@ void TTreeView::mousePressEvent(QMouseEvent* e)
 
 TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     : TBasicDataInputForm(parent)
+    , m_treeUi(std::make_unique<Ui::BasicDataFLInputForm>())
 {
     TDM* dm = TDM::Instance();
     m_table = new DataSet(dm ? &dm->dmglobal : nullptr, this);
@@ -108,59 +109,28 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     m_splitter1->setObjectName(QStringLiteral("Splitter1"));
     m_splitter1->setChildrenCollapsible(true);
     m_tree = new QFrame(m_splitter1);
-    m_tree->setObjectName(QStringLiteral("Tree"));
-    auto* treeLayout = new QVBoxLayout(m_tree);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->setSpacing(0);
-
-    m_panelTreeSearch = new QFrame(m_tree);
-    m_panelTreeSearch->setObjectName(QStringLiteral("PanelTreeSearch"));
+    m_treeUi->setupUi(m_tree);
+    m_panelTreeSearch = m_treeUi->PanelTreeSearch;
+    m_cboTreeSearch = m_treeUi->cboTreeSearchKeyWord;
+    m_sbtnClear = m_treeUi->sbtnClearTreeSearchKeyWord;
+    m_btnTreeOP = m_treeUi->btnTreeOP;
+    m_splitter2 = m_treeUi->Splitter2;
+    m_treeView = m_treeUi->TreeView1;
+    m_scrollBox1 = m_treeUi->ScrollBox1;
+    m_image1 = m_treeUi->Image1;
+    m_treeView->SetWindow(this);
     SetPanelColor(m_panelTreeSearch, BandColor());
-    auto* band = new QHBoxLayout(m_panelTreeSearch);
-    band->setContentsMargins(2, 2, 2, 2);
-    band->setSpacing(2);
-    m_cboTreeSearch = new QComboBox(m_panelTreeSearch);
-    m_cboTreeSearch->setObjectName(QStringLiteral("cboTreeSearchKeyWord"));
-    m_cboTreeSearch->setEditable(true);
-    m_cboTreeSearch->setInsertPolicy(QComboBox::NoInsert);
     m_cboTreeSearch->setCompleter(nullptr);
-    m_cboTreeSearch->setToolTip(QStringLiteral("输入类别名"));
     m_cboTreeSearch->installEventFilter(this); // it holds the focus of its line edit
-    m_sbtnClear = new QToolButton(m_panelTreeSearch);
-    m_sbtnClear->setObjectName(QStringLiteral("sbtnClearTreeSearchKeyWord"));
-    m_sbtnClear->setText(QStringLiteral("x"));
-    m_sbtnClear->setAutoRaise(true);
-    m_btnTreeOP = new QToolButton(m_panelTreeSearch);
-    m_btnTreeOP->setObjectName(QStringLiteral("btnTreeOP"));
-    m_btnTreeOP->setAutoRaise(true);
     const QIcon op = NamedIcon(QStringLiteral("PopupMenu"));
-    if (op.isNull()) m_btnTreeOP->setArrowType(Qt::DownArrow);
-    else m_btnTreeOP->setIcon(op);
-    band->addWidget(m_cboTreeSearch, 1);
-    band->addWidget(m_sbtnClear);
-    band->addWidget(m_btnTreeOP);
-    treeLayout->addWidget(m_panelTreeSearch);
-
-    m_splitter2 = new QSplitter(Qt::Vertical, m_tree);
-    m_splitter2->setObjectName(QStringLiteral("Splitter2"));
-    m_treeView = new TTreeView(this, m_splitter2);
-    m_treeView->setObjectName(QStringLiteral("TreeView1"));
-    m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_scrollBox1 = new QScrollArea(m_splitter2);
-    m_scrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    m_scrollBox1->setWidgetResizable(true);
+    if (!op.isNull()) {
+        m_btnTreeOP->setArrowType(Qt::NoArrow);
+        m_btnTreeOP->setIcon(op);
+    }
     m_scrollBox1->setBackgroundRole(QPalette::Base);
-    m_image1 = new QLabel;
-    m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setProperty("noCaptionEdit", true);
-    m_image1->setAlignment(Qt::AlignCenter);
-    m_image1->setCursor(Qt::PointingHandCursor);
     SetPanelColor(m_image1, Qt::white);
     m_image1->installEventFilter(this);
-    m_scrollBox1->setWidget(m_image1);
-    m_scrollBox1->hide();
     m_splitter2->setStretchFactor(0, 1);
-    treeLayout->addWidget(m_splitter2, 1);
 
     BodyLayout()->removeWidget(GridArea());
     m_splitter1->addWidget(GridArea());

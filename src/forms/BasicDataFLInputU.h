@@ -7,6 +7,11 @@
 #include "forms/BasicDataInputU.h"
 
 #include <QTreeWidget>
+#include <memory>
+
+namespace Ui {
+class BasicDataFLInputForm;
+}
 
 class QComboBox;
 class QCheckBox;
@@ -19,7 +24,8 @@ class TBasicDataFLInputForm;
 class TTreeView : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TTreeView(TBasicDataFLInputForm* window, QWidget* parent = nullptr);
+    explicit TTreeView(QWidget* parent = nullptr);
+    void SetWindow(TBasicDataFLInputForm* window) { m_window = window; }
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -29,7 +35,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    TBasicDataFLInputForm* m_window;
+    TBasicDataFLInputForm* m_window = nullptr;
 };
 
 class TBasicDataFLInputForm : public TBasicDataInputForm {
@@ -107,6 +113,7 @@ private:
     void saveTreeLayout();
     void showTreeSearchHint();
 
+    std::unique_ptr<Ui::BasicDataFLInputForm> m_treeUi;
     DataSet* m_table = nullptr;
     QFrame* m_tree = nullptr;
     QSplitter* m_splitter1 = nullptr;
