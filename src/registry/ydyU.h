@@ -45,9 +45,11 @@ public:
     QTreeWidgetItem* RootNode() const;
     QTreeWidgetItem* SelectedNode() const;
 
+    // Enables the delegation actions for the selected node.
+    void updateTreeActions();
+
 protected:
     void FormShow() override;
-    void updateTreeActions();
 
 private:
     QTreeWidgetItem* addDelegationNode(const QString& code, const QString& name);

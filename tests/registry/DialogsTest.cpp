@@ -34,33 +34,6 @@ const QStringList kAthleteColumns = {QStringLiteral("YDYID"),   QStringLiteral("
                                      QStringLiteral("Memo"),    QStringLiteral("phone"),   QStringLiteral("memberid"),
                                      QStringLiteral("address")};
 
-QString Msg(const char* key, const QVariantList& args = {})
-{
-    return FormatText(GetMessageText(QString::fromLatin1(key)), args);
-}
-
-// Types like the operator: every character as a key event (QTest::keyClicks
-// knows only ASCII), replacing what the box held.
-void Type(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &release);
-    }
-}
-
-bool ShowActive(QWidget* w)
-{
-    w->show();
-    QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowExposed(w);
-}
-
 class RegisterDialogs : public RegistryEnv {
 protected:
     static void SetUpTestSuite() { SetUpEnv(QStringLiteral("dorvex_registry_dialogs")); }

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QImage>
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 void RegistryEnv::SetUpEnv(const QString& database)
 {
@@ -103,6 +106,54 @@ BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer)
         else box->done(answer);
     });
     m_timer.start();
+}
+
+ModalScript::ModalScript(std::vector<Step> steps)
+    : m_steps(std::move(steps))
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalScript::tick);
+    m_timer.start();
+}
+
+void ModalScript::tick()
+{
+    m_handled.removeIf([](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || qobject_cast<QMessageBox*>(w) || m_handled.contains(w)) return;
+    m_handled << w;
+    if (m_next >= m_steps.size()) {
+        ++unexpected;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        return;
+    }
+    const Step step = m_steps[m_next++];
+    step(w);
+}
+
+QString Msg(const char* key, const QVariantList& args)
+{
+    return FormatText(GetMessageText(QString::fromLatin1(key)), args);
+}
+
+void Type(QWidget* edit, const QString& text)
+{
+    edit->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &release);
+    }
+}
+
+bool ShowActive(QWidget* w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowExposed(w);
 }
 
 QString BalloonText()

@@ -7,9 +7,15 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/TestDatabase.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 #include <memory>
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class RegistryEnv : public ::testing::Test {
 protected:
@@ -47,6 +53,31 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Runs one step for every modal dialog that comes up (message boxes are
+// left to a BoxAnswerer), in order; a dialog beyond the script is cancelled
+// and counted as unexpected. A step must close its dialog.
+class ModalScript : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit ModalScript(std::vector<Step> steps);
+    int stepsRun() const { return int(m_next); }
+    int unexpected = 0;
+
+private:
+    void tick();
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QList<QPointer<QWidget>> m_handled;
+    QTimer m_timer;
+};
+
+// Message text of a key, formatted.
+QString Msg(const char* key, const QVariantList& args = {});
+// Types like the operator: every character as a key event (QTest::keyClicks
+// knows only ASCII), replacing what the box held.
+void Type(QWidget* edit, const QString& text);
+bool ShowActive(QWidget* w);
 
 // The text of the balloon shown now (empty when none).
 QString BalloonText();
