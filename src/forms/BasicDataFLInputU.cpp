@@ -127,6 +127,9 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
         m_btnTreeOP->setArrowType(Qt::NoArrow);
         m_btnTreeOP->setIcon(op);
     }
+    // The picture is the scroll box's own content, with no unnamed panel between.
+    std::unique_ptr<QWidget> contents(m_scrollBox1->takeWidget());
+    m_scrollBox1->setWidget(m_image1);
     m_scrollBox1->setBackgroundRole(QPalette::Base);
     SetPanelColor(m_image1, Qt::white);
     m_image1->installEventFilter(this);
