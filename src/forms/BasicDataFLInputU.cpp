@@ -110,6 +110,8 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     m_splitter1->setChildrenCollapsible(true);
     m_tree = new QFrame(m_splitter1);
     m_treeUi->setupUi(m_tree);
+    // The splitters may drag the panels down to one pixel, as the stored sizes can say.
+    m_tree->setMinimumSize(1, 1);
     m_panelTreeSearch = m_treeUi->PanelTreeSearch;
     m_cboTreeSearch = m_treeUi->cboTreeSearchKeyWord;
     m_sbtnClear = m_treeUi->sbtnClearTreeSearchKeyWord;
@@ -134,6 +136,7 @@ TBasicDataFLInputForm::TBasicDataFLInputForm(QWidget* parent)
     SetPanelColor(m_image1, Qt::white);
     m_image1->installEventFilter(this);
     m_splitter2->setStretchFactor(0, 1);
+    m_scrollBox1->setMinimumSize(1, 1);
 
     BodyLayout()->removeWidget(GridArea());
     m_splitter1->addWidget(GridArea());

@@ -189,6 +189,11 @@ protected:
         installed.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("LabelOrderBy.Caption"), QStringLiteral("排序依据："));
         installed.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("chkContainChild.Caption"), QStringLiteral("包含下级"));
         ASSERT_TRUE(installed.UpdateFile());
+        IniFile english(InstalledLanguageFileName(QStringLiteral("ENGLISH")));
+        english.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("chkContainChild.Caption"), QStringLiteral("Include children"));
+        english.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("edtKeyWord.Hint"), QStringLiteral("Keyword"));
+        english.WriteString(QStringLiteral("FrmTestReg"), QStringLiteral("DBGrid1.Columns[1].Title.Caption"), QStringLiteral("Name"));
+        ASSERT_TRUE(english.UpdateFile());
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->ConnectDatabase()) << dm->GetErrorText().toStdString();
     }
@@ -879,6 +884,67 @@ TEST_F(Browser, InputQueryThreeForms)
     });
     EXPECT_TRUE(ShowInputQuery(QStringLiteral("模板"), QStringLiteral("说明"), value, {}, false, true));
     EXPECT_EQ(value, QStringLiteral("a\nb"));
+}
+
+TEST_F(Browser, KeywordHintLanguageChangeAndTreePanelEdges)
+{
+    auto w = open();
+    // The hint goes when the box is entered and comes back when it is left blank.
+    EXPECT_EQ(w->edtKeyWord()->currentText(), QStringLiteral("输入查询关键字"));
+    EXPECT_TRUE(w->edtKeyWord()->lineEdit()->font().italic());
+    w->edtKeyWord()->setFocus();
+    EXPECT_TRUE(w->edtKeyWord()->currentText().isEmpty());
+    EXPECT_FALSE(w->edtKeyWord()->lineEdit()->font().italic());
+    w->DBGrid1()->setFocus();
+    EXPECT_EQ(w->edtKeyWord()->currentText(), QStringLiteral("输入查询关键字"));
+
+    // Another language: grid menu items, sort band titles and the hint follow.
+    w->cboFields1()->setCurrentIndex(2);
+    TMultilanguage::Of(w.get())->ChooseLanguage(QStringLiteral("ENGLISH"));
+    auto* menu = w->DBGrid1()->property("popupMenu").value<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("ShowColumnProperties"))->text(),
+              GetMessageText(QStringLiteral("columnproperty")));
+    EXPECT_EQ(GetMessageText(QStringLiteral("columnproperty")), QStringLiteral("&Column properties..."));
+    EXPECT_EQ(w->cboFields1()->currentIndex(), 2);
+    EXPECT_EQ(w->cboFields1()->currentText(), QStringLiteral("Name"));
+    EXPECT_EQ(w->edtKeyWord()->currentText(), QStringLiteral("Keyword"));
+    EXPECT_EQ(w->chkContainChild()->text(), QStringLiteral("Include children"));
+    ASSERT_TRUE(SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED")));
+    LoadMessageTexts();
+
+    // A right press on a node selects it and runs the register's filter first.
+    QTreeWidget* tree = w->TreeView1();
+    QTreeWidgetItem* shanghai = tree->topLevelItem(0)->child(0);
+    const int clicks = w->treeClicks;
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(shanghai).center());
+    EXPECT_EQ(tree->currentItem(), shanghai);
+    EXPECT_EQ(w->treeClicks, clicks + 1);
+    EXPECT_EQ(w->FilterSlots[0], QStringLiteral("cls=\"0200000000\""));
+
+    // A tree panel dragged shut reopens one pixel wide.
+    w->close();
+    w.reset();
+    WriteIniInteger(TBaseForm::ColWidthIniFileName(), QStringLiteral("FrmTestReg"), QStringLiteral("Tree.Width"), 0);
+    auto again = open();
+    EXPECT_EQ(again->Splitter1()->sizes().value(0), 1);
+}
+
+TEST_F(Browser, SearchDialogHiddenColumnsOnRequest)
+{
+    auto w = open();
+    w->DBGrid1()->horizontalHeader()->setSectionHidden(1, true);
+    TFrmSearch dlg(w.get(), w->DBGrid1(), w->LayoutSection(), true, true);
+    EXPECT_EQ(dlg.cboFields1()->count(), 6);
+    EXPECT_EQ(dlg.cboFields1()->findText(QStringLiteral("名称")), -1);
+    dlg.findChild<QCheckBox*>(QStringLiteral("chkSearchHidden"))->setChecked(true);
+    EXPECT_EQ(dlg.cboFields1()->count(), 7);
+    EXPECT_EQ(dlg.cboFields1()->currentIndex(), -1); // nothing selected after a refill
+    EXPECT_EQ(dlg.cboFields2()->currentIndex(), -1);
+    dlg.cboFields1()->setCurrentIndex(1);
+    dlg.cboOperators1()->setCurrentIndex(0);
+    dlg.EdtExpr1()->setEditText(QStringLiteral("王五"));
+    EXPECT_EQ(dlg.BuildFieldCondition(1), QStringLiteral("name=\"王五\""));
 }
 
 TEST_F(Browser, DialogsAreTranslatedFromBothLanguageFiles)
