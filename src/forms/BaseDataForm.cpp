@@ -14,6 +14,7 @@
 #include "data/DMU.h"
 #include "data/DataSet.h"
 #include "i18n/Language.h"
+#include "report/ReportEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
 
 // ---- model ------------------------------------------------------------------
 
@@ -295,12 +299,9 @@ void TBaseDataForm::buildUi()
     m_popupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
     setReportMenu(m_popupMenuReport);
 
-    // Printing, design and export run through the report and export
-    // windows, which browsers do not reach yet: the buttons stay in place,
-    // disabled, so the bar keeps its final shape.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_btnPrint, m_btnRepSetup, m_btnPreview, m_btnReportDesign,
-                                                      m_btnSaveAs})
-        w->setEnabled(false);
+    // Export runs through the export window, which browsers do not reach
+    // yet: the button stays in place, disabled, so the bar keeps its shape.
+    m_btnSaveAs->setEnabled(false);
 
     // Actions and context menu.
     m_refreshQuery = new QAction(QStringLiteral("刷新(&R)"), this);
@@ -327,7 +328,11 @@ void TBaseDataForm::buildUi()
     QAction* design = menuItem(m_popupMenuEdit, "MenuItem_ReportDesign", QStringLiteral("报表设计"));
     m_popupMenuEdit->addSeparator();
     QAction* saveAs = menuItem(m_popupMenuEdit, "MenuItem_SaveAs", QStringLiteral("导出(&O)"));
-    for (QAction* a : {print, preview, design, saveAs}) a->setEnabled(false);
+    saveAs->setEnabled(false);
+    connect(print, &QAction::triggered, this, [this] { PrintReport(0, {}); });
+    connect(preview, &QAction::triggered, this, [this] { PrintReport(1, {}); });
+    connect(design, &QAction::triggered, this, [this] { PrintReport(2, {}); });
+    connect(m_popupMenuReport, &QMenu::triggered, this, &TBaseDataForm::ReportMenuClick);
 
     connect(search, &QAction::triggered, this, &TBaseDataForm::BtnSearchClick);
     connect(refresh, &QAction::triggered, this, [this] { RefreshQuery(); });
@@ -368,6 +373,7 @@ void TBaseDataForm::insertEditButton(int position, QWidget* button) { m_btnsLayo
 void TBaseDataForm::FormCreate()
 {
     TBaseMDIChildForm::FormCreate();
+    BuildReportMenu();
     IniFile ini(ColWidthIniFileName());
     m_edtKeyWord->clear();
     m_edtKeyWord->addItems(CommaTextSplit(ini.ReadString(LayoutSection(), QStringLiteral("FullTextSearch"))));
@@ -411,6 +417,7 @@ void TBaseDataForm::DoLanguageChange()
         }
     }
     FillSortFields();
+    BuildReportMenu();
     if (!m_edtKeyWord->lineEdit()->hasFocus() && (m_keyWordHintShown || m_edtKeyWord->currentText().trimmed().isEmpty()))
         showKeyWordHint();
 }
@@ -429,7 +436,117 @@ void TBaseDataForm::StringFieldGetText(int row, int field, QString& text) { text
 
 void TBaseDataForm::MemoFieldGetText(int row, int field, QString& text) { text = m_query->DisplayTextAt(row, field); }
 
-void TBaseDataForm::PrintReport(int, const QString&) {}
+bool TBaseDataForm::frxReport1GetValue(const QString&, QVariant*) { return false; }
+
+namespace {
+TBaseDataForm::ReportManagerHandler& reportManagerHandler()
+{
+    static TBaseDataForm::ReportManagerHandler h = nullptr;
+    return h;
+}
+QString reportIniFileName() { return TBaseDataForm::ReportFolder() + QStringLiteral("report.ini"); }
+} // namespace
+
+void TBaseDataForm::setReportManagerHandler(ReportManagerHandler h) { reportManagerHandler() = h; }
+
+QString TBaseDataForm::ReportFolder()
+{
+    return ProgramFolder() + QStringLiteral("report/") + CurrentLanguage() + QLatin1Char('/');
+}
+
+QString TBaseDataForm::StandardTemplate() const { return ReportFolder() + LayoutSection() + QStringLiteral(".fr3"); }
+
+QString TBaseDataForm::TemplateFolder() const { return ReportFolder() + LayoutSection() + QLatin1Char('/'); }
+
+QString TBaseDataForm::ReportChoice() const
+{
+    return ReadIniString(reportIniFileName(), QStringLiteral("default"), objectName().isEmpty() ? LayoutSection() : objectName());
+}
+
+QString TBaseDataForm::ChosenTemplate() const
+{
+    const QString choice = ReportChoice();
+    if (choice.isEmpty() || choice == GetMessageText(QStringLiteral("standartReport"))) return StandardTemplate();
+    return TemplateFolder() + choice + QStringLiteral(".fr3");
+}
+
+void TBaseDataForm::BuildReportMenu()
+{
+    if (!QFileInfo::exists(reportIniFileName())) {
+        QDir().mkpath(ReportFolder());
+        QFile f(reportIniFileName());
+        if (f.open(QIODevice::WriteOnly)) f.write("[default]\r\n");
+    }
+    m_popupMenuReport->clear();
+    auto* group = new QActionGroup(m_popupMenuReport);
+    const QString choice = ReportChoice();
+    auto addChoice = [&](const QString& name, const QString& caption) {
+        QAction* a = m_popupMenuReport->addAction(caption);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        a->setChecked(!choice.isEmpty() && caption == choice);
+        group->addAction(a);
+    };
+    addChoice(QStringLiteral("StdReport"), GetMessageText(QStringLiteral("standartReport")));
+    const QStringList files = QDir(TemplateFolder()).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    for (int n = 0; n < files.size(); ++n) addChoice(QStringLiteral("CustmizeReport%1").arg(n), files[n].chopped(4));
+    m_popupMenuReport->addSeparator()->setObjectName(QStringLiteral("devider"));
+    QAction* manager = m_popupMenuReport->addAction(GetMessageText(QStringLiteral("SetReport")));
+    manager->setObjectName(QStringLiteral("SetReport"));
+    manager->setEnabled(reportManagerHandler() != nullptr);
+}
+
+void TBaseDataForm::ReportMenuClick(QAction* item)
+{
+    if (!item || item->isSeparator() || item->objectName() == QLatin1String("devider")) return;
+    if (item->objectName() == QLatin1String("SetReport")) {
+        if (reportManagerHandler()) reportManagerHandler()(this);
+        BuildReportMenu();
+        return;
+    }
+    item->setChecked(true);
+    WriteIniString(reportIniFileName(), QStringLiteral("default"), objectName().isEmpty() ? LayoutSection() : objectName(),
+                   item->text());
+}
+
+const report::PreparedReport* TBaseDataForm::LastReport() const { return m_report ? &m_report->prepared() : nullptr; }
+
+void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
+{
+    const QString file = templateFile.isEmpty() ? ChosenTemplate() : templateFile;
+    m_report = std::make_unique<report::ReportEngine>();
+    QString error;
+    if (QFileInfo::exists(file)) {
+        if (!m_report->loadTemplate(file, &error)) {
+            QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+            return;
+        }
+    } else if (mode == 2) {
+        m_report->setTemplate(report::Report{}, file); // the designer starts a new template there
+    } else {
+        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), QDir::toNativeSeparators(file));
+        return;
+    }
+    // The rows as fetched, copied on this thread: rendering runs on a worker.
+    QStringList fields;
+    for (const FieldDef& f : m_query->Fields()) fields << f.name;
+    auto rows = std::make_shared<report::TableDataSource>(QStringLiteral("frxDBDataset1"), fields);
+    rows->reserve(m_query->RecordCount());
+    for (int r = 0; r < m_query->RecordCount(); ++r) {
+        QVariantList row;
+        row.reserve(fields.size());
+        for (int f = 0; f < fields.size(); ++f) row << m_query->ValueAt(r, f);
+        rows->addRow(std::move(row));
+    }
+    m_report->addDataSource(rows);
+    QStringList userFields;
+    GetUserDataSetFields(userFields);
+    for (QString& f : userFields) f = f.section(QLatin1Char('='), 0, 0);
+    m_report->addDataSource(std::make_shared<report::TableDataSource>(QStringLiteral("frxUserDataSet1"), userFields));
+    m_report->setVariableCallback([this](const QString& name, QVariant* value) { return frxReport1GetValue(name, value); });
+    if (!m_report->run(report::ReportMode(mode), this, &error) && !error.isEmpty())
+        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+}
 
 void TBaseDataForm::BeforeSearch() {}
 

@@ -33,6 +33,10 @@ class QComboBox;
 class TDBGridH;
 class TKeyComboBox;
 class TBaseDataForm;
+namespace report {
+class ReportEngine;
+struct PreparedReport;
+}
 namespace Ui {
 class BaseDataForm;
 }
@@ -142,7 +146,10 @@ public:
     virtual void StringFieldGetText(int row, int field, QString& text);
     // Memos: the whole text.
     virtual void MemoFieldGetText(int row, int field, QString& text);
-    // 0 print, 1 preview, 2 design; an empty template means the window's choice.
+    // 0 print, 1 preview, 2 design; an empty template means the window's
+    // choice (ChosenTemplate). The report gets Query1's rows as fetched
+    // ("frxDBDataset1"), the user data set "frxUserDataSet1" and the
+    // variables frxReport1GetValue answers.
     virtual void PrintReport(int mode, const QString& templateFile);
     virtual void BeforeSearch();
     virtual void AdjustSearchCondition();
@@ -151,6 +158,32 @@ public:
     // (logged with the statement, shown with the server's text; the grid is
     // empty and the window stays usable).
     virtual bool RefreshData();
+
+    // Report variables the window answers (the entry windows: "DBD", "XM");
+    // false leaves the template's own value. The base answers none.
+    virtual bool frxReport1GetValue(const QString& name, QVariant* value);
+
+    // ---- report templates ------------------------------------------------
+    // ProgramFolder/report/<language>/, its report.ini, the window's
+    // standard template <section>.fr3 and its folder of further templates.
+    static QString ReportFolder();
+    QString StandardTemplate() const;
+    QString TemplateFolder() const;
+    // The stored choice of report.ini [default] (empty: none).
+    QString ReportChoice() const;
+    // The template file of the stored choice; the standard template when
+    // there is none or it names the standard template.
+    QString ChosenTemplate() const;
+    // Fills PopupMenuReport: "StdReport", "CustmizeReport<n>", "devider",
+    // "SetReport"; the stored choice is ticked.
+    void BuildReportMenu();
+    void ReportMenuClick(QAction* item);
+    // The report manager window, installed by whoever provides it; without
+    // one the "SetReport" item is disabled.
+    using ReportManagerHandler = void (*)(TBaseDataForm* window);
+    static void setReportManagerHandler(ReportManagerHandler h);
+    // The last report run by PrintReport (tests, the report manager).
+    const report::PreparedReport* LastReport() const;
 
     // ---- operations ------------------------------------------------------
     // Quick search for the text of edtKeyWord (SpeedButton1, Enter).
@@ -242,6 +275,7 @@ private:
     void saveKeyWordHistory();
 
     std::unique_ptr<Ui::BaseDataForm> m_ui;
+    std::unique_ptr<report::ReportEngine> m_report;
     DataSet* m_query = nullptr;
     TBrowserModel* m_model = nullptr;
     QString m_lastSQL;

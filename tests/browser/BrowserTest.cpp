@@ -15,6 +15,7 @@
 #include "forms/InputQueryU.h"
 #include "forms/SearchU.h"
 #include "forms/SortU.h"
+#include "report/DisplayList.h"
 #include "forms/controls/DBGridH.h"
 #include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
@@ -87,6 +88,12 @@ public:
     {
         if (!BeginEdit()) return;
         ++edits;
+    }
+    bool frxReport1GetValue(const QString& name, QVariant* value) override
+    {
+        if (name.compare(QLatin1String("DBD"), Qt::CaseInsensitive) != 0) return false;
+        *value = QStringLiteral("代表队甲");
+        return true;
     }
     void TreeView1Click() override
     {
@@ -945,6 +952,78 @@ TEST_F(Browser, SearchDialogHiddenColumnsOnRequest)
     dlg.cboOperators1()->setCurrentIndex(0);
     dlg.EdtExpr1()->setEditText(QStringLiteral("王五"));
     EXPECT_EQ(dlg.BuildFieldCondition(1), QStringLiteral("name=\"王五\""));
+}
+
+// A one-band template listing a text of every row.
+bool writeTemplate(const QString& file, const QString& memo)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QString text = memo.toHtmlEscaped();
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport ScriptLanguage=\"PascalScript\">\n"
+                "<Datasets><item DataSet=\"frxDBDataset1\" DataSetName=\"frxDBDataset1\"/></Datasets>\n"
+                "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" RightMargin=\"10\" "
+                "TopMargin=\"10\" BottomMargin=\"10\">\n"
+                "<TfrxMasterData Name=\"MasterData1\" Left=\"0\" Top=\"20\" Width=\"700\" Height=\"20\" DataSetName=\"frxDBDataset1\" "
+                "RowCount=\"0\">\n<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"18\" Text=\"%1\"/>\n"
+                "</TfrxMasterData>\n</TfrxReportPage>\n</TfrxReport>\n")
+                .arg(text)
+                .toUtf8());
+    return true;
+}
+
+void closePreviews()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("report::ReportPreview")) top->close();
+}
+
+TEST_F(Browser, PreviewThroughTheChosenTemplateAndTheReportMenu)
+{
+    auto w = open();
+    ASSERT_TRUE(writeTemplate(w->StandardTemplate(), QStringLiteral("[frxDBDataset1.\"name\"]")));
+    ASSERT_TRUE(writeTemplate(w->TemplateFolder() + QStringLiteral("名单.fr3"),
+                              QStringLiteral("[frxDBDataset1.\"code\"]-[DBD]")));
+    w->BuildReportMenu();
+    QMenu* menu = w->PopupMenuReport();
+    QStringList names;
+    for (QAction* a : menu->actions()) names << a->objectName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("StdReport"), QStringLiteral("CustmizeReport0"), QStringLiteral("devider"),
+                                  QStringLiteral("SetReport")}));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("名单"));
+    EXPECT_FALSE(menu->actions().at(0)->isChecked()); // no stored choice
+    EXPECT_FALSE(menu->actions().at(3)->isEnabled()); // no report manager installed
+
+    // No choice: the standard template gets the rows as fetched.
+    QTest::mouseClick(w->BtnPreview(), Qt::LeftButton);
+    ASSERT_NE(w->LastReport(), nullptr);
+    QString dump = w->LastReport()->dump();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"张三\""))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"王五\"")));
+    closePreviews();
+
+    // Choosing a template in the menu stores it; the register answers the variable.
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(ReadIniString(TBaseDataForm::ReportFolder() + QStringLiteral("report.ini"), QStringLiteral("default"),
+                            QStringLiteral("FrmTestReg")),
+              QStringLiteral("名单"));
+    EXPECT_EQ(w->ChosenTemplate(), w->TemplateFolder() + QStringLiteral("名单.fr3"));
+    w->PrintReport(1, {});
+    dump = w->LastReport()->dump();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\"A01-代表队甲\""))) << dump.toStdString();
+    closePreviews();
+    w->BuildReportMenu();
+    EXPECT_TRUE(w->PopupMenuReport()->actions().at(1)->isChecked());
+
+    // A chosen template that is gone is reported, nothing else happens.
+    QFile::remove(w->TemplateFolder() + QStringLiteral("名单.fr3"));
+    MessageBoxCatcher boxes;
+    w->PrintReport(1, {});
+    QTest::qWait(30);
+    EXPECT_EQ(boxes.count, 1);
+    EXPECT_TRUE(boxes.text.contains(QStringLiteral("名单.fr3")));
 }
 
 TEST_F(Browser, DialogsAreTranslatedFromBothLanguageFiles)
