@@ -435,13 +435,15 @@ TEST_F(Browser, TitleClicksCycleTheSortAndTheStoredKeys)
     again->close();
     again.reset();
 
-    // Positions outside the grid are ignored.
+    // Sort and column positions outside the grid are ignored.
     WriteIniInteger(TBaseForm::ColWidthIniFileName(), QStringLiteral("FrmTestReg"), QStringLiteral("OrderIndex"), 99);
     WriteIniInteger(TBaseForm::ColWidthIniFileName(), QStringLiteral("FrmTestReg"), QStringLiteral("OrderIndex2"), 7);
+    WriteIniInteger(TBaseForm::ColWidthIniFileName(), QStringLiteral("FrmTestReg"), QStringLiteral("DBGrid1.qty.Index"), 99);
     auto third = open();
     EXPECT_TRUE(third->SortTerms[0].isEmpty());
     EXPECT_TRUE(third->SortTerms[1].isEmpty());
     EXPECT_EQ(third->cboFields1()->currentIndex(), 0);
+    EXPECT_EQ(third->DBGrid1()->horizontalHeader()->visualIndex(2), 2);
 }
 
 // A browser without designed columns takes them from its first result,
