@@ -1,16 +1,19 @@
 #include "registry/PickerSupport.h"
 
+#include "common/Messages.h"
 #include "data/DataSet.h"
-#include "forms/BaseDataForm.h"
+#include "forms/BasicDataInputU.h"
 #include "forms/controls/DBGridH.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 
-TPickerSupport::TPickerSupport(TBaseDataForm* window, QWidget* owner, const QString& caption)
+TPickerSupport::TPickerSupport(TBasicDataInputForm* window, QWidget* owner, const QString& caption, Right right)
     : QObject(window)
     , m_window(window)
+    , m_right(right)
 {
     // A dialog of its own, not a document window of the main window.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -28,8 +31,30 @@ TPickerSupport::TPickerSupport(TBaseDataForm* window, QWidget* owner, const QStr
     // A double-click chooses the row instead of editing it.
     QObject::disconnect(window->DBGrid1(), &QAbstractItemView::doubleClicked, window, nullptr);
     connect(window->DBGrid1(), &QAbstractItemView::doubleClicked, m_select, &QPushButton::click);
+    // Adding, editing and deleting need the register's right.
+    reroute(window->BtnAdd(), [window] { window->BtnAddClick(); });
+    reroute(window->BtnEdit(), [window] { window->BtnEditClick(); });
+    reroute(window->BtnDelete(), [window] { window->BtnDeleteClick(); });
+    Guard(window->MenuItem_Edit(), [window] { window->BtnEditClick(); });
+    Guard(window->MenuItem_Delete(), [window] { window->BtnDeleteClick(); });
     connect(window->Query1(), &DataSet::AfterPost, this, [this] { m_changed = true; });
     connect(window->Query1(), &DataSet::RowRemoved, this, [this] { m_changed = true; });
+}
+
+void TPickerSupport::reroute(QPushButton* button, const std::function<void()>& run)
+{
+    QObject::disconnect(button, &QPushButton::clicked, m_window, nullptr);
+    connect(button, &QPushButton::clicked, this, [this, run] {
+        if (CheckRight(CurrentUser().*m_right, m_window)) run();
+    });
+}
+
+void TPickerSupport::Guard(QAction* action, const std::function<void()>& run)
+{
+    QObject::disconnect(action, &QAction::triggered, m_window, nullptr);
+    connect(action, &QAction::triggered, this, [this, run] {
+        if (CheckRight(CurrentUser().*m_right, m_window)) run();
+    });
 }
 
 void TPickerSupport::FixSize()
@@ -37,4 +62,11 @@ void TPickerSupport::FixSize()
     if (m_sized) return;
     m_sized = true;
     m_window->setFixedSize(m_window->size());
+}
+
+void TPickerSupport::ShowMultiSelectNote()
+{
+    if (m_window->DBGrid1()->IsMultiSelect())
+        m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral("  ") +
+                                 MessageText(QStringLiteral("ctrlshiftmultselect")));
 }

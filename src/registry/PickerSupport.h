@@ -1,27 +1,42 @@
 #pragma once
 // What turns a register browser into its modal picker: a fixed-size dialog
 // over its owner without the print buttons, with "选择(&S)" beside the exit
-// button, a double-click that chooses instead of editing, and a flag that
-// tells the caller whether rows were posted or deleted meanwhile.
-#include <QObject>
+// button, a double-click that chooses instead of editing, changes allowed
+// only with the register's right, and a flag that tells the caller whether
+// rows were posted or deleted meanwhile.
+#include "common/User.h"
 
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+class QAction;
 class QPushButton;
-class TBaseDataForm;
+class TBasicDataInputForm;
 
 class TPickerSupport : public QObject {
     Q_OBJECT
 public:
+    using Right = uint8_t RecUSER::*;
     // Call from the picker's constructor, after the browser is built.
-    TPickerSupport(TBaseDataForm* window, QWidget* owner, const QString& caption);
+    TPickerSupport(TBasicDataInputForm* window, QWidget* owner, const QString& caption, Right right);
 
     QPushButton* BtnSelect() const { return m_select; }
     bool Changed() const { return m_changed; }
-    void SetChanged() { m_changed = true; }
     // Fixes the size once the window has its layout (from its first show).
     void FixSize();
+    // The multi-select note in the caption when the grid allows it; call
+    // after the window was translated.
+    void ShowMultiSelectNote();
+    // Lets `action` run `run` only when the operator has the right
+    // ("NoRightPlsContactAdmin" otherwise).
+    void Guard(QAction* action, const std::function<void()>& run);
 
 private:
-    TBaseDataForm* m_window;
+    void reroute(QPushButton* button, const std::function<void()>& run);
+
+    TBasicDataInputForm* m_window;
+    Right m_right;
     QPushButton* m_select = nullptr;
     bool m_changed = false;
     bool m_sized = false;

@@ -4,9 +4,15 @@
 // texts and captions come from message keys.
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class DataSet;
+class QAction;
+class QDialog;
+class QMenu;
+class QObject;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // When the trimmed text of `edit` is empty: a balloon under it ("notEmpty"
@@ -25,6 +31,21 @@ void InformText(QWidget* parent, const QString& text);
 void ShowErrorText(QWidget* parent, const QString& text);
 // Yes/No question under "MTInformation", No the default button.
 bool AskYesNo(QWidget* parent, const QString& text);
+
+// The code of a new row, or the changed code of an edited row, must not be
+// in table.column yet; otherwise a balloon with the text of `existsKey`
+// under the code box and false.
+bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode, const QString& table,
+                     const QString& column, const QString& existsKey);
+
+// Shows `dialog` (on the row of `ds`, in insert or edit state) until `save`
+// succeeds. A row the server refuses (save shows why) comes back into the
+// same dialog with everything typed; Cancel drops the row and its pending
+// change. True when saved.
+bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& save);
+
+// A translated menu item of a window's own menu.
+QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption);
 
 // Escaped text for a statement where it stands between double quotes.
 QString Quoted(const QString& text);

@@ -14,15 +14,6 @@
 #include <QMenu>
 
 namespace {
-QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setProperty("menuItem", true);
-    menu->addAction(a);
-    return a;
-}
-
 QIcon ClassIcon(bool root)
 {
     QIcon icon;
@@ -43,8 +34,8 @@ TFrmbsxm::TFrmbsxm(QWidget* parent)
     setWindowTitle(QStringLiteral("比赛项目"));
     setHelpContext(HelpContextNumber);
     BaseSQL = QStringLiteral("select * from kf_bi_sai_xiang_mu");
-    SetGridColumns({{QStringLiteral("XMID"), QStringLiteral("比赛项目编号")},
-                    {QStringLiteral("XMName"), QStringLiteral("比赛项目名称")}});
+    SetGridColumns({{QStringLiteral("XMID"), QStringLiteral("比赛项目编号"), 120},
+                    {QStringLiteral("XMName"), QStringLiteral("比赛项目名称"), 320}});
     Query1()->SetUpdateDescription({QStringLiteral("kf_bi_sai_xiang_mu"),
                                     {QStringLiteral("XMID"), QStringLiteral("XMName"), QStringLiteral("ClassificationCode")},
                                     {QStringLiteral("XMID")}});
@@ -67,9 +58,9 @@ TFrmbsxm::TFrmbsxm(QWidget* parent)
     m_rename = AddMenuItem(menu, this, "MenuItem_Rename", QStringLiteral("重命名(&M)"));
     menu->addSeparator();
     m_deleteEvents = AddMenuItem(menu, this, "MenuItem_DeleteEvents", QStringLiteral("删除此类别下的所有比赛项目"));
-    connect(m_newSibling, &QAction::triggered, this, [this] { NewSiblingClass(); });
-    connect(m_newChild, &QAction::triggered, this, [this] { NewChildClass(); });
-    connect(m_deleteClass, &QAction::triggered, this, [this] { DeleteClassClick(); });
+    connect(m_newSibling, &QAction::triggered, this, &TFrmbsxm::NewSiblingClass);
+    connect(m_newChild, &QAction::triggered, this, &TFrmbsxm::NewChildClass);
+    connect(m_deleteClass, &QAction::triggered, this, &TFrmbsxm::DeleteClassClick);
     connect(m_rename, &QAction::triggered, this, &TFrmbsxm::RenameClassClick);
     connect(m_deleteEvents, &QAction::triggered, this, &TFrmbsxm::DeleteEventsOfClass);
     connect(menu, &QMenu::aboutToShow, this, &TFrmbsxm::updateTreeActions);
@@ -167,24 +158,14 @@ bool TFrmbsxm::RunEventDialog(bool* classChanged)
     DataSet* q = Query1();
     TFrmbsxmInput dlg(this);
     dlg.SetDataSource(q);
-    for (;;) {
-        if (dlg.exec() != QDialog::Accepted) {
-            q->Cancel();
-            q->CancelUpdates();
-            return false;
-        }
+    return ExecUntilSaved(dlg, q, [&] {
         const QString chosen = dlg.SelectedClassCode();
-        const bool changed = !chosen.isEmpty() && chosen != q->AsString(QStringLiteral("ClassificationCode"));
-        if (changed) q->SetValue(QStringLiteral("ClassificationCode"), chosen);
-        if (changed && classChanged) *classChanged = true;
-        if (SaveEdits()) return true;
-        // Refused (for example a code another workstation took meanwhile),
-        // shown with the server's text: the row goes back to the operator.
-        if (!q->Edit()) {
-            q->CancelUpdates();
-            return false;
+        if (!chosen.isEmpty() && chosen != q->AsString(QStringLiteral("ClassificationCode"))) {
+            q->SetValue(QStringLiteral("ClassificationCode"), chosen);
+            if (classChanged) *classChanged = true;
         }
-    }
+        return SaveEdits();
+    });
 }
 
 void TFrmbsxm::BtnAddClick()
@@ -328,7 +309,10 @@ TFrmGetbsxm::TFrmGetbsxm(QWidget* owner)
     : TFrmbsxm(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetbsxm"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"), &RecUSER::bsxm);
+    m_picker->Guard(MenuItem_NewSibling(), [this] { NewSiblingClass(); });
+    m_picker->Guard(MenuItem_NewChild(), [this] { NewChildClass(); });
+    m_picker->Guard(MenuItem_DeleteClass(), [this] { DeleteClassClick(); });
 }
 
 bool TFrmGetbsxm::Changed() const { return m_picker->Changed(); }
@@ -337,29 +321,4 @@ void TFrmGetbsxm::FormShow()
 {
     TFrmbsxm::FormShow();
     m_picker->FixSize();
-}
-
-void TFrmGetbsxm::BtnAddClick()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnAddClick();
-}
-void TFrmGetbsxm::BtnEditClick()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnEditClick();
-}
-void TFrmGetbsxm::BtnDeleteClick()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::BtnDeleteClick();
-}
-void TFrmGetbsxm::NewSiblingClass()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::NewSiblingClass();
-}
-void TFrmGetbsxm::NewChildClass()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::NewChildClass();
-}
-void TFrmGetbsxm::DeleteClassClick()
-{
-    if (CheckRight(CurrentUser().bsxm, this)) TFrmbsxm::DeleteClassClick();
 }

@@ -22,9 +22,9 @@ public:
     void btnImportClick() override;
 
     // The tree's context menu.
-    virtual void NewSiblingClass();
-    virtual void NewChildClass();
-    virtual void DeleteClassClick();
+    void NewSiblingClass();
+    void NewChildClass();
+    void DeleteClassClick();
     void RenameClassClick();
     void DeleteEventsOfClass();
     // What an in-place edit of a node caption ends with: the new name is
@@ -67,13 +67,6 @@ public:
     bool isDocumentWindow() const override { return false; }
     bool Changed() const;
     TPickerSupport* Picker() const { return m_picker; }
-
-    void BtnAddClick() override;
-    void BtnEditClick() override;
-    void BtnDeleteClick() override;
-    void NewSiblingClass() override;
-    void NewChildClass() override;
-    void DeleteClassClick() override;
 
 protected:
     void FormShow() override;

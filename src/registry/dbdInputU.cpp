@@ -1,11 +1,8 @@
 #include "registry/dbdInputU.h"
 #include "ui_dbdInputU.h"
 
-#include "common/Messages.h"
 #include "common/User.h"
-#include "data/DMU.h"
 #include "forms/controls/DataBinder.h"
-#include "i18n/Language.h"
 #include "registry/RegistryCommon.h"
 
 TFrmdbdInput::TFrmdbdInput(QWidget* parent)
@@ -43,13 +40,9 @@ void TFrmdbdInput::accept()
 {
     const QString code = m_ui->edtDBDID->text();
     if (!RequireText(m_ui->edtDBDID, code, m_ui->edtDBDID_EditLabel)) return;
-    const bool inserting = m_ds && m_ds->state() == DataSet::State::Insert;
-    const bool editing = m_ds && m_ds->state() == DataSet::State::Edit;
-    if ((inserting || (editing && code != m_oldDBDID)) &&
-        TDM::Instance()->GetRecCount(QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID=") + Quoted(code)) > 0) {
-        ComplainAt(m_ui->edtDBDID, FormatText(MessageText(QStringLiteral("DBDExists")), {code}));
+    if (!RequireFreeCode(m_ui->edtDBDID, m_ds, m_oldDBDID, QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"),
+                         QStringLiteral("DBDExists")))
         return;
-    }
     if (!RequireText(m_ui->edtDBDName, m_ui->edtDBDName->text(), m_ui->edtDBDName_EditLabel)) return;
     // The values typed are in the record before the caller posts it.
     QString error;

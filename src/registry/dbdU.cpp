@@ -3,11 +3,11 @@
 #include "common/User.h"
 #include "data/DMU.h"
 #include "registry/PickerSupport.h"
+#include "registry/RegistryCommon.h"
 #include "registry/dbdInputU.h"
 
 #include <QPushButton>
 
-namespace {
 const QStringList& DelegationColumns()
 {
     static const QStringList c = {QStringLiteral("DBDID"),        QStringLiteral("DBDName"),
@@ -16,7 +16,6 @@ const QStringList& DelegationColumns()
                                   QStringLiteral("JiaoLianSex")};
     return c;
 }
-} // namespace
 
 TFrmdbd::TFrmdbd(QWidget* parent)
     : TBasicDataInputForm(parent)
@@ -50,20 +49,7 @@ bool TFrmdbd::EditUntilSaved(TBasicDataInputForm* window, DataSet* ds, const QSt
     TFrmdbdInput dlg(window);
     dlg.SetDataSource(ds);
     dlg.setOldDBDID(oldCode);
-    for (;;) {
-        if (dlg.exec() != QDialog::Accepted) {
-            ds->Cancel();
-            ds->CancelUpdates();
-            return false;
-        }
-        if (save()) return true;
-        // Refused and shown with the server's text: the row, as typed, goes
-        // back into the dialog.
-        if (!ds->Edit()) {
-            ds->CancelUpdates();
-            return false;
-        }
-    }
+    return ExecUntilSaved(dlg, ds, save);
 }
 
 void TFrmdbd::BtnAddClick()
@@ -101,7 +87,7 @@ TFrmGetdbd::TFrmGetdbd(QWidget* owner)
     : TFrmdbd(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetdbd"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"), &RecUSER::dbd);
 }
 
 bool TFrmGetdbd::Changed() const { return m_picker->Changed(); }
@@ -110,19 +96,4 @@ void TFrmGetdbd::FormShow()
 {
     TFrmdbd::FormShow();
     m_picker->FixSize();
-}
-
-void TFrmGetdbd::BtnAddClick()
-{
-    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnAddClick();
-}
-
-void TFrmGetdbd::BtnEditClick()
-{
-    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnEditClick();
-}
-
-void TFrmGetdbd::BtnDeleteClick()
-{
-    if (CheckRight(CurrentUser().dbd, this)) TFrmdbd::BtnDeleteClick();
 }

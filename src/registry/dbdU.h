@@ -4,6 +4,9 @@
 
 class TPickerSupport;
 
+// The columns a delegation row is written with (kf_dai_biao_dui).
+const QStringList& DelegationColumns();
+
 class TFrmdbd : public TBasicDataInputForm {
     Q_OBJECT
 public:
@@ -18,10 +21,8 @@ public:
     void btnImportClick() override;
 
     // Shows the delegation dialog on the current row of `ds` (in insert or
-    // edit state) until the row is saved or the dialog is cancelled. A row
-    // the server refuses (a code taken by another workstation meanwhile)
-    // comes back to the operator with everything typed; Cancel drops it.
-    // True when saved.
+    // edit state) until `save` succeeds or the dialog is cancelled (see
+    // ExecUntilSaved). True when saved.
     static bool EditUntilSaved(TBasicDataInputForm* window, DataSet* ds, const QString& oldCode,
                                const std::function<bool()>& save);
 
@@ -38,10 +39,6 @@ public:
     // Rows were posted or deleted while the picker was open.
     bool Changed() const;
     TPickerSupport* Picker() const { return m_picker; }
-
-    void BtnAddClick() override;
-    void BtnEditClick() override;
-    void BtnDeleteClick() override;
 
 protected:
     void FormShow() override;

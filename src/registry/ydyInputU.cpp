@@ -424,13 +424,9 @@ void TFrmydyInput::accept()
 {
     const QString code = m_ui->edtYDYID->text();
     if (!RequireText(m_ui->edtYDYID, code, m_ui->edtYDYID_EditLabel)) return;
-    const bool inserting = m_ds && m_ds->state() == DataSet::State::Insert;
-    const bool editing = m_ds && m_ds->state() == DataSet::State::Edit;
-    if ((inserting || (editing && code != m_oldYDYID)) &&
-        TDM::Instance()->GetRecCount(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID=") + Quoted(code)) > 0) {
-        ComplainAt(m_ui->edtYDYID, FormatText(MessageText(QStringLiteral("YDYExists")), {code}));
+    if (!RequireFreeCode(m_ui->edtYDYID, m_ds, m_oldYDYID, QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"),
+                         QStringLiteral("YDYExists")))
         return;
-    }
     if (!RequireText(m_ui->edtYDYName, m_ui->edtYDYName->text(), m_ui->edtYDYName_EditLabel)) return;
     if (m_ui->cboDBD->currentText().trimmed().isEmpty()) {
         InformText(this, FormatText(MessageText(QStringLiteral("notEmpty")), {m_ui->cboDBD_EditLabel->text()}));

@@ -29,15 +29,6 @@ const QStringList& AthleteColumns()
     return c;
 }
 
-const QStringList& DelegationColumns()
-{
-    static const QStringList c = {QStringLiteral("DBDID"),        QStringLiteral("DBDName"),
-                                  QStringLiteral("LingDuiName"),  QStringLiteral("LingDuiSex"),
-                                  QStringLiteral("LingDuiPhone"), QStringLiteral("JiaoLianName"),
-                                  QStringLiteral("JiaoLianSex")};
-    return c;
-}
-
 const QString kAthleteSQL =
     QStringLiteral("select a.*,b.DBDName from kf_yun_dong_yuan a,kf_dai_biao_dui b where a.DBDID=b.DBDID");
 
@@ -51,8 +42,8 @@ void SetUpAthleteBrowser(TBasicDataInputForm* w)
                        {QStringLiteral("YDYName"), QStringLiteral("姓名")},
                        {QStringLiteral("YDYSex"), QStringLiteral("性别")},
                        {QStringLiteral("YDYBirthDay"), QStringLiteral("出生年月")},
-                       {QStringLiteral("idcard"), QStringLiteral("身份证号")},
-                       {QStringLiteral("address"), QStringLiteral("住址")},
+                       {QStringLiteral("idcard"), QStringLiteral("身份证号"), 160},
+                       {QStringLiteral("address"), QStringLiteral("住址"), 160},
                        {QStringLiteral("phone"), QStringLiteral("电话")},
                        {QStringLiteral("DBDID"), QStringLiteral("代表队编号")},
                        {QStringLiteral("DBDName"), QStringLiteral("代表队名称")}});
@@ -76,32 +67,36 @@ bool RunAthleteDialog(TBasicDataInputForm* w, const QString& delegation, const Q
     dlg.SetDataSource(q);
     dlg.setOldYDYID(oldCode);
     dlg.cboDBD()->SetKeyText(delegation);
-    for (;;) {
-        if (dlg.exec() != QDialog::Accepted) {
-            q->Cancel();
-            q->CancelUpdates();
-            return false;
-        }
+    bool changed = false;
+    const bool saved = ExecUntilSaved(dlg, q, [&] {
         const QString key = dlg.cboDBD()->KeyText();
-        const bool changed = key != q->AsString(QStringLiteral("DBDID"));
+        changed = key != q->AsString(QStringLiteral("DBDID"));
         if (setDelegationAlways || changed) {
             const QString text = dlg.cboDBD()->currentText();
             const int sep = int(text.indexOf(QStringLiteral(" - ")));
             q->SetValue(QStringLiteral("DBDID"), key);
             q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
         }
-        if (!w->SaveEdits()) {
-            // Shown with the server's text by SaveEdits; back to the operator.
-            if (!q->Edit()) {
-                q->CancelUpdates();
-                return false;
-            }
-            continue;
-        }
-        QString error;
-        if (!dlg.SaveEntries(&error) || !dlg.SavePhoto(&error)) ShowErrorText(w, error);
-        if (moved) *moved = changed;
-        return true;
+        return w->SaveEdits();
+    });
+    if (!saved) return false;
+    QString error;
+    if (!dlg.SaveEntries(&error) || !dlg.SavePhoto(&error)) ShowErrorText(w, error);
+    if (moved) *moved = changed;
+    return true;
+}
+
+// Adds athlete after athlete, each with the next free code, until the
+// operator cancels.
+void AddAthletes(TBasicDataInputForm* w, const QString& delegation)
+{
+    DataSet* q = w->Query1();
+    for (;;) {
+        if (!q->Append()) return;
+        QString code;
+        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
+        q->SetValue(QStringLiteral("YDYID"), code);
+        if (!RunAthleteDialog(w, delegation, QString(), true)) return;
     }
 }
 
@@ -113,14 +108,6 @@ QIcon TreeIcon(const char* normal, const char* selected)
     return icon;
 }
 
-QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setProperty("menuItem", true);
-    menu->addAction(a);
-    return a;
-}
 } // namespace
 
 QString QualifyDelegationColumn(const QString& condition)
@@ -268,15 +255,7 @@ void TFrmydy::BtnAddClick()
         InformKey(this, QStringLiteral("plsseldbd"));
         return;
     }
-    const QString delegation = NodeDelegation(node);
-    DataSet* q = Query1();
-    for (;;) {
-        if (!q->Append()) return;
-        QString code;
-        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
-        q->SetValue(QStringLiteral("YDYID"), code);
-        if (!RunAthleteDialog(this, delegation, QString(), true)) return;
-    }
+    AddAthletes(this, NodeDelegation(node));
 }
 
 void TFrmydy::BtnEditClick()
@@ -421,15 +400,7 @@ void TFrmydy0::BtnAddClick()
 {
     if (!BeginAdd()) return;
     if (!CheckRight(CurrentUser().ydy, this)) return;
-    const QString delegation = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
-    DataSet* q = Query1();
-    for (;;) {
-        if (!q->Append()) return;
-        QString code;
-        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
-        q->SetValue(QStringLiteral("YDYID"), code);
-        if (!RunAthleteDialog(this, delegation, QString(), true)) return;
-    }
+    AddAthletes(this, m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText());
 }
 
 void TFrmydy0::BtnEditClick()
@@ -451,19 +422,11 @@ void TFrmydy0::btnImportClick() { BeginImport(); }
 
 // ---- pickers -------------------------------------------------------------------
 
-namespace {
-void ShowMultiSelectNote(TBaseDataForm* w)
-{
-    if (w->DBGrid1()->IsMultiSelect())
-        w->setWindowTitle(w->windowTitle() + QStringLiteral("  ") + MessageText(QStringLiteral("ctrlshiftmultselect")));
-}
-} // namespace
-
 TFrmGetydy::TFrmGetydy(QWidget* owner)
     : TFrmydy(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetydy"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), &RecUSER::ydy);
 }
 
 bool TFrmGetydy::Changed() const { return m_picker->Changed(); }
@@ -471,30 +434,15 @@ bool TFrmGetydy::Changed() const { return m_picker->Changed(); }
 void TFrmGetydy::FormShow()
 {
     TFrmydy::FormShow();
-    ShowMultiSelectNote(this);
+    m_picker->ShowMultiSelectNote();
     m_picker->FixSize();
-}
-
-void TFrmGetydy::BtnAddClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnAddClick();
-}
-
-void TFrmGetydy::BtnEditClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnEditClick();
-}
-
-void TFrmGetydy::BtnDeleteClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy::BtnDeleteClick();
 }
 
 TFrmGetydy0::TFrmGetydy0(QWidget* owner)
     : TFrmydy0(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetydy0"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), &RecUSER::ydy);
 }
 
 bool TFrmGetydy0::Changed() const { return m_picker->Changed(); }
@@ -502,21 +450,6 @@ bool TFrmGetydy0::Changed() const { return m_picker->Changed(); }
 void TFrmGetydy0::FormShow()
 {
     TFrmydy0::FormShow();
-    ShowMultiSelectNote(this);
+    m_picker->ShowMultiSelectNote();
     m_picker->FixSize();
-}
-
-void TFrmGetydy0::BtnAddClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnAddClick();
-}
-
-void TFrmGetydy0::BtnEditClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnEditClick();
-}
-
-void TFrmGetydy0::BtnDeleteClick()
-{
-    if (CheckRight(CurrentUser().ydy, this)) TFrmydy0::BtnDeleteClick();
 }

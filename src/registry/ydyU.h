@@ -97,9 +97,6 @@ public:
     bool isDocumentWindow() const override { return false; }
     bool Changed() const;
     TPickerSupport* Picker() const { return m_picker; }
-    void BtnAddClick() override;
-    void BtnEditClick() override;
-    void BtnDeleteClick() override;
 
 protected:
     void FormShow() override;
@@ -115,9 +112,6 @@ public:
     bool isDocumentWindow() const override { return false; }
     bool Changed() const;
     TPickerSupport* Picker() const { return m_picker; }
-    void BtnAddClick() override;
-    void BtnEditClick() override;
-    void BtnDeleteClick() override;
 
 protected:
     void FormShow() override;

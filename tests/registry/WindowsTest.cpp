@@ -744,8 +744,10 @@ TEST_F(RegisterWindows, EventPickerNeedsTheRightToChangeClassesAndEvents)
     BoxAnswerer boxes(QMessageBox::Yes);
     QTimer::singleShot(0, &picker, [&] {
         EXPECT_EQ(picker.windowTitle(), QStringLiteral("请选择比赛项目"));
-        picker.NewChildClass();
-        picker.DeleteClassClick();
+        picker.TreeView1()->setCurrentItem(picker.FindNode(QStringLiteral("0101000000")));
+        picker.updateTreeActions();
+        picker.MenuItem_NewChild()->trigger();
+        picker.MenuItem_DeleteClass()->trigger();
         picker.BtnAdd()->click();
         ASSERT_TRUE(picker.Query1()->Locate(QStringLiteral("XMID"), QStringLiteral("C02")));
         picker.Picker()->BtnSelect()->click();
@@ -842,8 +844,23 @@ TEST_F(RegisterWindows, AthletePhotographShowsBesideTheTreeAndScreenshots)
     EXPECT_TRUE(w->PhotoVisible());
     const QString shots = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
+        const QList<int> sizes = w->Splitter2()->sizes();
+        if (sizes.size() == 2) w->Splitter2()->setSizes({sizes[0] + sizes[1] - 240, 240});
         QTest::qWait(200);
         w->grab().save(shots + QStringLiteral("/screenshot-athletes.png"));
+    }
+    {
+        // The athlete's dialog shows the same photograph.
+        ASSERT_TRUE(w->Query1()->Edit());
+        TFrmydyInput dlg(w.get());
+        dlg.SetDataSource(w->Query1());
+        dlg.setOldYDYID(QStringLiteral("000001"));
+        dlg.cboDBD()->SetKeyText(QStringLiteral("0001"));
+        ASSERT_TRUE(ShowActive(&dlg));
+        EXPECT_EQ(dlg.PictureBytes(), jpg);
+        if (!shots.isEmpty()) dlg.grab().save(shots + QStringLiteral("/screenshot-athlete-dialog.png"));
+        dlg.reject();
+        w->Query1()->Cancel();
     }
     ASSERT_TRUE(w->Query1()->Locate(QStringLiteral("YDYID"), QStringLiteral("000002")));
     QApplication::processEvents();
