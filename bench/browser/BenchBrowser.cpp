@@ -7,6 +7,7 @@
 // Options: --host --port --user --password (default: this build tree's test
 // server), --reuse (keep and reuse the filled database). Each side runs
 // several times, alternating; the best time counts.
+#include "BenchSupport.h"
 #include "TestConfig.h"
 #include "common/AnsiCodec.h"
 #include "common/ProgramFolder.h"
@@ -31,26 +32,10 @@ ConnectionParams g_params;
 const QString kDb = QStringLiteral("dorvex_bench_browser");
 const char* kJoin = "select a.*,b.DBDName from kf_yun_dong_yuan a,kf_dai_biao_dui b where a.DBDID=b.DBDID";
 
-[[noreturn]] void die(const QString& what)
-{
-    std::fprintf(stderr, "bench_browser: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-std::unique_ptr<Connection> connectTo(const QString& db)
-{
-    ConnectionParams p = g_params;
-    p.database = db;
-    p.readTimeout = p.writeTimeout = 3600;
-    auto c = std::make_unique<Connection>(p);
-    if (!c->Open()) die(c->ErrorText());
-    return c;
-}
-
-void exec(Connection& c, const QByteArray& sql)
-{
-    if (!c.ExecRaw(sql)) die(c.ErrorText());
-}
+constexpr const char* kBench = "bench_browser";
+[[noreturn]] void die(const QString& what) { BenchDie(kBench, what); }
+std::unique_ptr<Connection> connectTo(const QString& db) { return BenchConnect(g_params, db, kBench); }
+void exec(Connection& c, const QByteArray& sql) { BenchExec(c, sql, kBench); }
 
 void fill()
 {
@@ -120,18 +105,6 @@ protected:
     }
 };
 
-double best(int runs, const std::function<void()>& f)
-{
-    double b = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        b = std::min(b, t.nsecsElapsed() / 1e6);
-    }
-    return b;
-}
-
 quint64 rawFetch(Connection& conn, const QByteArray& sql)
 {
     if (mysql_real_query(conn.handle(), sql.constData(), (unsigned long)sql.size())) die(QString::fromUtf8(mysql_error(conn.handle())));
@@ -194,8 +167,8 @@ int main(int argc, char** argv)
     int rows = 0;
     const quint64 rawBytes = rawFetch(*rawConn, kJoin); // also warms the server's caches
     for (int r = 0; r < rounds; ++r) {
-        raw = std::min(raw, best(1, [&] { rawFetch(*rawConn, kJoin); }));
-        ours = std::min(ours, best(1, [&] {
+        raw = std::min(raw, BenchBest(1, [&] { rawFetch(*rawConn, kJoin); }));
+        ours = std::min(ours, BenchBest(1, [&] {
             QElapsedTimer t; t.start();
             TFrmBenchBrowser w;
             w.resize(1200, 800);
@@ -244,14 +217,14 @@ int main(int argc, char** argv)
         QString sql;
         int found = 0;
         for (int r = 0; r < rounds; ++r) {
-            search = std::min(search, best(1, [&] {
+            search = std::min(search, BenchBest(1, [&] {
                 w.edtKeyWord()->setEditText(keyword);
                 w.SpeedButton1Click();
                 paintNow(w);
             }));
             sql = w.LastSQL();
             found = w.Query1()->RecordCount();
-            client = std::min(client, best(1, [&] {
+            client = std::min(client, BenchBest(1, [&] {
                 QProcess pr;
                 pr.setStandardOutputFile(QProcess::nullDevice());
                 pr.start(QStringLiteral("mariadb"),

@@ -162,10 +162,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
-        QDir().mkpath(dir.filePath(QStringLiteral("Lang")));
-        const QDir lang(TestServer::binDir() + QStringLiteral("/Lang"));
-        for (const QString& f : lang.entryList(QDir::Files))
-            QFile::copy(lang.filePath(f), dir.filePath(QStringLiteral("Lang/") + f));
+        CopyInstalledLanguageFiles(dir.path());
         db->writeStockIni(dir.path());
         SetProgramFolder(dir.path());
         SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));

@@ -11,6 +11,15 @@ int TestServer::port() { return DORVEX_TEST_DB_PORT; }
 QString TestServer::socket() { return QStringLiteral(DORVEX_TEST_DB_DIR "/mysqld.sock"); }
 QString TestServer::sourceDir() { return QStringLiteral(DORVEX_SOURCE_DIR); }
 QString TestServer::binDir() { return QStringLiteral(DORVEX_BIN_DIR); }
+
+void CopyInstalledLanguageFiles(const QString& folder)
+{
+    const QDir target(folder);
+    target.mkpath(QStringLiteral("Lang"));
+    const QDir lang(TestServer::binDir() + QStringLiteral("/Lang"));
+    for (const QString& f : lang.entryList(QDir::Files))
+        QFile::copy(lang.filePath(f), target.filePath(QStringLiteral("Lang/") + f));
+}
 QString TestServer::fixturesDir()
 {
     QFileInfo fi(QStringLiteral(DORVEX_FIXTURES_DIR));

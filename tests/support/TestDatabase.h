@@ -18,6 +18,11 @@ struct TestServer {
     static QString binDir();
 };
 
+// Copies the installed language files of the build (bin/Lang) into
+// folder/Lang, so that a test's own program folder is translated like an
+// installation.
+void CopyInstalledLanguageFiles(const QString& folder);
+
 class TestDatabase {
 public:
     // Drops and creates database `name` from dist/dbSQL/<language>/stock.sql
