@@ -82,6 +82,8 @@ bool RunAthleteDialog(TBasicDataInputForm* w, const QString& delegation, const Q
     if (!saved) return false;
     QString error;
     if (!dlg.SaveEntries(&error) || !dlg.SavePhoto(&error)) ShowErrorText(w, error);
+    // The photo panel shows the picture just saved.
+    if (auto* tree = qobject_cast<TBasicDataFLInputForm*>(w)) tree->UpdatePhoto();
     if (moved) *moved = changed;
     return true;
 }

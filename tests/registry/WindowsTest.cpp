@@ -443,6 +443,35 @@ TEST_F(RegisterWindows, DelegationsAreAddedAndDeletedFromTheAthletesTree)
     EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("a.DBDID=\"0003\"")));
 }
 
+TEST_F(RegisterWindows, DelegationEditedFromTheTreeRenamesItsNode)
+{
+    SeedDelegations(2);
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000001','张三','0002')"));
+    auto w = Open<TFrmydy>();
+    QTreeWidget* tree = w->TreeView1();
+    // Expanding or collapsing a node selects it.
+    w->RootNode()->setExpanded(false);
+    EXPECT_EQ(tree->currentItem(), w->RootNode());
+    w->RootNode()->setExpanded(true);
+    ClickNode(tree, w->RootNode()->child(1));
+    w->Table1()->First(); // the table's position does not matter
+    ModalScript script({[&](QWidget* d) {
+        auto* dlg = As<TFrmdbdInput>(d);
+        if (!dlg) return;
+        EXPECT_EQ(dlg->edtDBDID()->text(), QStringLiteral("0002"));
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("代表队 - ") + Msg("xg"));
+        Type(dlg->edtDBDName(), QStringLiteral("上海'一'队"));
+        dlg->BitBtn1()->click();
+    }});
+    w->MenuItem_EditDBD()->trigger();
+    EXPECT_EQ(script.stepsRun(), 1);
+    EXPECT_EQ(w->RootNode()->child(1)->text(0), QStringLiteral("[0002]上海'一'队"));
+    EXPECT_EQ(Rows(QStringLiteral("select DBDID, DBDName from kf_dai_biao_dui order by DBDID")),
+              (QList<QList<QString>>{{QStringLiteral("0001"), QStringLiteral("北京队")},
+                                     {QStringLiteral("0002"), QStringLiteral("上海'一'队")}}));
+    EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDName")), QStringList{QStringLiteral("上海'一'队")});
+}
+
 TEST_F(RegisterWindows, PlainAthleteListFiltersByTheDelegationBox)
 {
     SeedDelegations(2);
