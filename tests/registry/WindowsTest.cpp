@@ -503,6 +503,31 @@ TEST_F(RegisterWindows, PlainAthleteListFiltersByTheDelegationBox)
     EXPECT_EQ(picker.DBGrid1()->SelectedRows(), (QList<int>{0, 1}));
 }
 
+TEST_F(RegisterWindows, AthletePickerWithTheTreeChoosesByDoubleClickAndNeedsTheRightToChange)
+{
+    SeedDelegations(2);
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000001','张三','0001'),('000002','李四','0002')"));
+    CurrentUser().ydy = 0;
+    QWidget owner;
+    TFrmGetydy picker(&owner);
+    BoxAnswerer boxes(QMessageBox::Ok);
+    QTimer::singleShot(0, &picker, [&] {
+        EXPECT_EQ(picker.windowTitle(), QStringLiteral("请选择运动员")) << "single selection: no note";
+        picker.BtnAdd()->click();
+        picker.BtnEdit()->click();
+        picker.MenuItem_Delete()->trigger();
+        ClickNode(picker.TreeView1(), picker.RootNode()->child(1));
+        ASSERT_EQ(picker.Query1()->RecordCount(), 1);
+        DoubleClickRow(picker.DBGrid1(), 0);
+    });
+    QTimer::singleShot(10000, &picker, &QDialog::reject);
+    EXPECT_EQ(picker.exec(), QDialog::Accepted);
+    EXPECT_EQ(boxes.texts, QStringList(3, Msg("NoRightPlsContactAdmin")));
+    EXPECT_EQ(picker.Query1()->AsString(QStringLiteral("YDYID")), QStringLiteral("000002"));
+    EXPECT_FALSE(picker.Changed());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_yun_dong_yuan")), QStringLiteral("2"));
+}
+
 TEST(AthleteSearch, DelegationColumnIsQualifiedOutsideQuotes)
 {
     const std::pair<const char*, const char*> cases[] = {
