@@ -20,6 +20,7 @@
 #include "registry/dbdU.h"
 #include "registry/ydyInputU.h"
 #include "registry/ydyU.h"
+#include "shell/MainU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -811,6 +812,41 @@ TEST_F(RegisterWindows, EventPickerNeedsTheRightToChangeClassesAndEvents)
     EXPECT_EQ(boxes.texts, QStringList(3, Msg("NoRightPlsContactAdmin")));
     EXPECT_EQ(picker.Query1()->AsString(QStringLiteral("XMID")), QStringLiteral("C02"));
     EXPECT_FALSE(picker.Changed());
+}
+
+// ---- main window -------------------------------------------------------------------
+
+TEST_F(RegisterWindows, MainWindowOpensTheRegistersAsDocumentsByRight)
+{
+    SeedDelegations(2);
+    SeedEvents(&RegistryEnv::Exec);
+    TFrmMain main;
+    main.setAskOnClose(false);
+    // As the program wires them.
+    main.setDocumentFactory(QStringLiteral("dbd"), [] { return new TFrmdbd(nullptr); });
+    main.setDocumentFactory(QStringLiteral("ydy"), [] { return new TFrmydy(nullptr); });
+    main.setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
+    CurrentUser().ydy = 0;
+    main.UpdateActions();
+    EXPECT_TRUE(main.action(QStringLiteral("dbd"))->isEnabled());
+    EXPECT_FALSE(main.action(QStringLiteral("ydy"))->isEnabled());
+    EXPECT_TRUE(main.action(QStringLiteral("bsxm"))->isEnabled());
+    ASSERT_TRUE(ShowActive(&main));
+    main.action(QStringLiteral("dbd"))->trigger();
+    main.action(QStringLiteral("bsxm"))->trigger();
+    main.action(QStringLiteral("dbd"))->trigger(); // brings the open one forward
+    const QList<TBaseMDIChildForm*> docs = main.documentWindows();
+    ASSERT_EQ(docs.size(), 2);
+    auto* dbd = qobject_cast<TFrmdbd*>(docs[0]);
+    ASSERT_NE(dbd, nullptr);
+    EXPECT_EQ(dbd->Query1()->RecordCount(), 2);
+    EXPECT_EQ(main.activeDocument(), dbd);
+    auto* bsxm = qobject_cast<TFrmbsxm*>(docs[1]);
+    ASSERT_NE(bsxm, nullptr);
+    EXPECT_EQ(bsxm->Query1()->RecordCount(), 7);
+    EXPECT_TRUE(main.CloseAllDocuments());
+    QApplication::processEvents();
+    EXPECT_TRUE(main.documentWindows().isEmpty());
 }
 
 // ---- languages and pictures ---------------------------------------------------------------
