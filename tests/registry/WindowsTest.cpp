@@ -93,6 +93,16 @@ void DoubleClickRow(QTableView* grid, int row)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
+void SeedEvents(const std::function<void(const QString&)>& exec)
+{
+    exec(QStringLiteral(
+        "insert into xmfl values ('0100000000','个人拳术'),('0101000000','长拳类'),('0103000000','南拳类'),"
+        "('0301000000','集体长拳类');"
+        "insert into kf_bi_sai_xiang_mu values ('A001','长拳一','0101000000'),('A002','长拳二','0101000000'),"
+        "('A009','长拳九','0101000000'),('B001','拳术总','0100000000'),"
+        "('C01','集体项目甲','0300000000'),('C02','集体长拳','0301000000'),('D01','对练甲','0400000000')"));
+}
+
 template <class T> T* As(QWidget* w)
 {
     auto* t = qobject_cast<T*>(w);
@@ -371,6 +381,57 @@ TEST_F(RegisterWindows, AthletesWindowFiltersByTheDelegationTreeAndAddsWithTheNe
     EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDName")).last(), QStringLiteral("上海队"));
 }
 
+TEST_F(RegisterWindows, AthleteRefusedByTheServerComesBackWithEntriesAndPhotograph)
+{
+    SeedDelegations(1);
+    SeedEvents(&RegistryEnv::Exec);
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000001','张三','0001')"));
+    auto w = Open<TFrmydy>();
+    ClickNode(w->TreeView1(), w->RootNode()->child(0));
+    const QByteArray picture = PngOfSize(300, Qt::magenta);
+    const QString file = WriteFile(*folder, QStringLiteral("race.png"), picture);
+    QMetaObject::Connection race = QObject::connect(w->Query1(), &DataSet::BeforePost, [&] {
+        QObject::disconnect(race);
+        Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000002','别人的','0001')"));
+    });
+    BoxAnswerer boxes(QMessageBox::Ok);
+    ModalScript script({
+        [&](QWidget* d) {
+            auto* dlg = As<TFrmydyInput>(d);
+            if (!dlg) return;
+            EXPECT_EQ(dlg->edtYDYID()->text(), QStringLiteral("000002"));
+            Type(dlg->edtYDYName(), QStringLiteral("李四"));
+            dlg->clbXM()->item(0)->setCheckState(Qt::Checked);
+            EXPECT_TRUE(dlg->LoadPictureFile(file));
+            dlg->BitBtn1()->click();
+        },
+        [&](QWidget* d) {
+            auto* dlg = As<TFrmydyInput>(d);
+            if (!dlg) return;
+            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062: "))) << boxes.text().toStdString();
+            EXPECT_EQ(dlg->edtYDYName()->text(), QStringLiteral("李四"));
+            EXPECT_EQ(dlg->clbXM()->item(0)->checkState(), Qt::Checked);
+            EXPECT_EQ(dlg->PictureBytes(), picture);
+            Type(dlg->edtYDYID(), QStringLiteral("000009"));
+            dlg->BitBtn1()->click();
+        },
+        [&](QWidget* d) {
+            if (auto* dlg = As<TFrmydyInput>(d)) dlg->BitBtn2()->click();
+        },
+    });
+    w->BtnAdd()->click();
+    EXPECT_EQ(script.stepsRun(), 3);
+    EXPECT_EQ(Rows(QStringLiteral("select YDYID, YDYName from kf_yun_dong_yuan order by YDYID")),
+              (QList<QList<QString>>{{QStringLiteral("000001"), QStringLiteral("张三")},
+                                     {QStringLiteral("000002"), QStringLiteral("别人的")},
+                                     {QStringLiteral("000009"), QStringLiteral("李四")}}));
+    EXPECT_EQ(Rows(QStringLiteral("select YDYID, XMID from kf_ge_ren_bi_sai")),
+              (QList<QList<QString>>{{QStringLiteral("000009"), QStringLiteral("A001")}}));
+    EXPECT_EQ(db->value("select Photograph from kf_yun_dong_yuan where YDYID='000009'"), picture);
+    EXPECT_TRUE(db->value("select Photograph from kf_yun_dong_yuan where YDYID='000002'").isNull());
+    EXPECT_FALSE(w->Query1()->UpdatesPending());
+}
+
 TEST_F(RegisterWindows, AthleteMovedToAnotherDelegationLeavesTheList)
 {
     SeedDelegations(2);
@@ -577,17 +638,6 @@ TEST_F(RegisterWindows, AthleteDialogPicksTheDelegationThroughItsPicker)
 
 // ---- events ------------------------------------------------------------------------
 
-namespace {
-void SeedEvents(const std::function<void(const QString&)>& exec)
-{
-    exec(QStringLiteral(
-        "insert into xmfl values ('0100000000','个人拳术'),('0101000000','长拳类'),('0103000000','南拳类'),"
-        "('0301000000','集体长拳类');"
-        "insert into kf_bi_sai_xiang_mu values ('A001','长拳一','0101000000'),('A002','长拳二','0101000000'),"
-        "('A009','长拳九','0101000000'),('B001','拳术总','0100000000'),"
-        "('C01','集体项目甲','0300000000'),('C02','集体长拳','0301000000'),('D01','对练甲','0400000000')"));
-}
-} // namespace
 
 TEST_F(RegisterWindows, EventsFollowTheClassClickedWithAndWithoutSubClasses)
 {
