@@ -18,13 +18,22 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QMouseEvent>
 
 namespace {
 constexpr qint64 kPictureColumnCapacity = 16777215; // mediumblob
 // Room for the statement around the hexadecimal picture text.
 constexpr qint64 kStatementOverhead = 256;
+
+// Why a picture of `size` bytes cannot be stored; empty when it can.
+QString PictureTooLargeText(qint64 size)
+{
+    const unsigned long packet = TDM::Instance()->dmglobal.MaxAllowedPacket();
+    const qint64 max = TFrmydyInput::MaxPictureBytes(packet);
+    if (size <= max) return {};
+    return FormatText(MessageText(QStringLiteral("PicTooLarge")),
+                      {int(size / 1024), int(max / 1024), int(packet / 1024)});
+}
 
 QString FirstPart(const QString& itemText)
 {
@@ -213,11 +222,8 @@ bool TFrmydyInput::SavePhoto(QString* error)
     if (m_photo.isEmpty()) {
         sql = "update kf_yun_dong_yuan set photograph=NULL" + where;
     } else {
-        if (m_photo.size() > MaxPictureBytes(c.MaxAllowedPacket())) {
-            if (error)
-                *error = FormatText(MessageText(QStringLiteral("PicTooLarge")),
-                                    {int(m_photo.size() / 1024), int(MaxPictureBytes(c.MaxAllowedPacket()) / 1024),
-                                     int(c.MaxAllowedPacket() / 1024)});
+        if (const QString tooLarge = PictureTooLargeText(m_photo.size()); !tooLarge.isEmpty()) {
+            if (error) *error = tooLarge;
             return false;
         }
         sql = "update kf_yun_dong_yuan set photograph=" + SqlHexLiteral(m_photo) + where;
@@ -250,16 +256,15 @@ bool TFrmydyInput::setPicture(const QByteArray& bytes, QString* format)
 
 void TFrmydyInput::showPicture()
 {
-    const QPixmap* pm = nullptr;
     const QPixmap p = m_ui->Image1->pixmap();
-    if (!p.isNull()) pm = &p;
-    if (pm) {
-        // Shown at most as wide as the box, keeping its proportions.
-        const int w = qMin(pm->width(), m_ui->ScrollBox1->viewport()->width());
-        m_ui->Image1->resize(w, pm->height() * w / qMax(1, pm->width()));
-    } else {
+    if (p.isNull()) {
+        // A metafile: its name fills the box.
         m_ui->Image1->resize(m_ui->ScrollBox1->viewport()->size());
+        return;
     }
+    // Shown at most as wide as the box, keeping its proportions.
+    const int w = qMin(p.width(), m_ui->ScrollBox1->viewport()->width());
+    m_ui->Image1->resize(w, p.height() * w / qMax(1, p.width()));
 }
 
 void TFrmydyInput::OpenPicture()
@@ -283,11 +288,8 @@ bool TFrmydyInput::LoadPictureFile(const QString& fileName)
         return false;
     }
     // Refused before anything is sent: the server would drop the statement.
-    const unsigned long packet = TDM::Instance()->dmglobal.MaxAllowedPacket();
-    const qint64 max = MaxPictureBytes(packet);
-    if (size > max) {
-        InformText(this, FormatText(MessageText(QStringLiteral("PicTooLarge")),
-                                    {int(size / 1024), int(max / 1024), int(packet / 1024)}));
+    if (const QString tooLarge = PictureTooLargeText(size); !tooLarge.isEmpty()) {
+        InformText(this, tooLarge);
         return false;
     }
     const qint64 kb = size / 1024;
@@ -319,10 +321,8 @@ bool TFrmydyInput::PastePicture()
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    const unsigned long packet = TDM::Instance()->dmglobal.MaxAllowedPacket();
-    if (png.size() > MaxPictureBytes(packet)) {
-        InformText(this, FormatText(MessageText(QStringLiteral("PicTooLarge")),
-                                    {int(png.size() / 1024), int(MaxPictureBytes(packet) / 1024), int(packet / 1024)}));
+    if (const QString tooLarge = PictureTooLargeText(png.size()); !tooLarge.isEmpty()) {
+        InformText(this, tooLarge);
         return false;
     }
     return setPicture(png);
