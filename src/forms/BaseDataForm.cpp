@@ -44,6 +44,32 @@ TBrowserModel::TBrowserModel(DataSet* dataSet, TBaseDataForm* window)
 {
     connect(dataSet, &DataSet::CurrentRowChanged, this, &TBrowserModel::currentMoved);
     connect(dataSet, &DataSet::Reset, this, [this] { m_currentRow = this->dataSet() ? this->dataSet()->RecNo() : -1; });
+    // A typed value shows at once, before the row is posted.
+    connect(dataSet, &DataSet::FieldChanged, this, [this] {
+        DataSet* ds = this->dataSet();
+        const int row = ds ? ds->RecNo() : -1;
+        if (row >= 0 && row < rowCount() && columnCount() > 0) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+Qt::ItemFlags TBrowserModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = DataSetModel::flags(index);
+    if (!m_editable || !index.isValid() || FieldOfColumn(index.column()) < 0) return f;
+    if (!m_columns.isEmpty() && m_columns[index.column()].readOnly) return f;
+    return f | Qt::ItemIsEditable;
+}
+
+bool TBrowserModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    DataSet* ds = dataSet();
+    const int field = FieldOfColumn(index.column());
+    if (role != Qt::EditRole || !ds || field < 0 || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (ds->RecNo() != index.row() && !ds->MoveTo(index.row())) return false;
+    if (ds->state() == DataSet::State::Browse && !ds->Edit()) return false;
+    // An emptied cell stores NULL, as a cleared data-aware cell does.
+    const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    return ds->SetValue(field, empty ? QVariant() : value);
 }
 
 void TBrowserModel::SetColumns(const QList<TGridColumn>& columns)
@@ -100,11 +126,11 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const
         case FieldType::String:
         case FieldType::WideString: m_window->StringFieldGetText(index.row(), field, text); break;
         case FieldType::Memo: m_window->MemoFieldGetText(index.row(), field, text); break;
-        default: text = ds->DisplayTextAt(index.row(), field); break;
+        default: text = m_window->CellText(index.row(), field); break;
         }
         return text;
     }
-    case Qt::EditRole: return field < 0 ? QVariant() : ds->ValueAt(index.row(), field);
+    case Qt::EditRole: return field < 0 ? QVariant() : m_window->CellValue(index.row(), field);
     case Qt::TextAlignmentRole:
         // Numbers stand right as in every grid of the system.
         if (field >= 0 && IsNumericType(ds->Field(field).type)) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -422,19 +448,47 @@ void TBaseDataForm::DoLanguageChange()
         showKeyWordHint();
 }
 
+namespace {
+bool editingRow(const DataSet* q, int row)
+{
+    return row == q->RecNo() && (q->state() == DataSet::State::Edit || q->state() == DataSet::State::Insert);
+}
+} // namespace
+
+QVariant TBaseDataForm::CellValue(int row, int field) const
+{
+    return editingRow(m_query, row) ? m_query->Value(field) : m_query->ValueAt(row, field);
+}
+
+bool TBaseDataForm::CellIsNull(int row, int field) const
+{
+    return editingRow(m_query, row) ? m_query->IsNull(field) : m_query->IsNullAt(row, field);
+}
+
+QString TBaseDataForm::CellText(int row, int field) const
+{
+    return editingRow(m_query, row) ? m_query->AsString(field) : m_query->DisplayTextAt(row, field);
+}
+
+void TBaseDataForm::SetGridEditable(bool on, QAbstractItemView::EditTriggers triggers)
+{
+    m_model->SetEditable(on);
+    m_grid->setEditTriggers(on ? triggers : QAbstractItemView::NoEditTriggers);
+}
+
 void TBaseDataForm::FloatFieldGetText(int row, int field, QString& text)
 {
-    if (m_query->IsNullAt(row, field)) {
+    if (CellIsNull(row, field)) {
         text.clear();
         return;
     }
-    const double v = m_query->ValueAt(row, field).toDouble();
+    const double v = CellValue(row, field).toDouble();
     text = v == 0 ? QString() : FormatText(QStringLiteral("%.2n"), {v});
 }
 
-void TBaseDataForm::StringFieldGetText(int row, int field, QString& text) { text = m_query->DisplayTextAt(row, field); }
+void TBaseDataForm::StringFieldGetText(int row, int field, QString& text) { text = CellText(row, field); }
 
-void TBaseDataForm::MemoFieldGetText(int row, int field, QString& text) { text = m_query->DisplayTextAt(row, field); }
+void TBaseDataForm::MemoFieldGetText(int row, int field, QString& text) { text = CellText(row, field); }
 
 bool TBaseDataForm::frxReport1GetValue(const QString&, QVariant*) { return false; }
 

@@ -14,6 +14,7 @@
 #include "data/FieldTypes.h"
 #include "forms/BaseMDIChildForm.h"
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -45,7 +46,8 @@ class BaseDataForm;
 struct TGridColumn {
     QString field;
     QString title;
-    int width = 0; // pixels; 0 keeps the grid's default width
+    int width = 0;         // pixels; 0 keeps the grid's default width
+    bool readOnly = false; // in an editable grid: this column takes no typing
 };
 
 // Header data roles of browser grids beside BaseForm's FieldNameRole.
@@ -68,7 +70,15 @@ public:
     QString FieldNameOfColumn(int column) const;
     FieldType FieldTypeOfColumn(int column) const;
 
+    // Grids of registers that take typing (results entry): edits go into
+    // the data set's edit buffer of the current row and stay cached until
+    // the window's SaveEdits.
+    void SetEditable(bool on) { m_editable = on; }
+    bool Editable() const { return m_editable; }
+
     int columnCount(const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
@@ -88,6 +98,7 @@ private:
     QStringList m_titles;             // current titles of the columns
     std::vector<int> m_fieldOf;       // column -> field index
     int m_currentRow = -1;
+    bool m_editable = false;
     mutable quint64 m_displayed = 0;
 };
 
@@ -129,6 +140,15 @@ public:
     // Designed columns of DBGrid1 in design order; without them the grid
     // shows every field of the result. Set before the window is shown.
     void SetGridColumns(const QList<TGridColumn>& columns);
+    // Lets the operator type into the grid (columns not marked read-only).
+    void SetGridEditable(bool on, QAbstractItemView::EditTriggers triggers = QAbstractItemView::AnyKeyPressed |
+                                                                              QAbstractItemView::EditKeyPressed);
+    // A cell of Query1 as the grid shows it: the edit buffer for the row
+    // being edited, the stored value for every other row. Display hooks
+    // read their values through these.
+    QVariant CellValue(int row, int field) const;
+    bool CellIsNull(int row, int field) const;
+    QString CellText(int row, int field) const;
 
     // The statement RefreshData sends for the current parts.
     QString ComposeSQL();

@@ -86,10 +86,7 @@ bool TBasicDataInputForm::RefreshQuery()
     return TBaseDataForm::RefreshQuery();
 }
 
-void TBasicDataInputForm::StringFieldGetText(int row, int field, QString& text)
-{
-    text = Query1()->DisplayTextAt(row, field);
-}
+void TBasicDataInputForm::StringFieldGetText(int row, int field, QString& text) { text = CellText(row, field); }
 
 bool TBasicDataInputForm::BeginAdd()
 {

@@ -62,7 +62,7 @@ public:
     TFrmTestReg()
     {
         BaseSQL = QStringLiteral("select * from t_reg");
-        SetGridColumns({{QStringLiteral("code"), QStringLiteral("编号")},
+        SetGridColumns({{QStringLiteral("code"), QStringLiteral("编号"), 0, true},
                         {QStringLiteral("name"), QStringLiteral("名称")},
                         {QStringLiteral("qty"), QStringLiteral("数量")},
                         {QStringLiteral("price"), QStringLiteral("价格")},
@@ -736,6 +736,45 @@ TEST_F(Browser, AddEditDeleteSavePendingEditsFirst)
     QTest::qWait(30);
     EXPECT_EQ(w->edits, 1);
     EXPECT_EQ(none.count, 0);
+}
+
+TEST_F(Browser, TypingIntoAnEditableGridStaysCachedUntilSaved)
+{
+    auto w = open();
+    DataSet* q = w->Query1();
+    TDBGridH* grid = w->DBGrid1();
+    QAbstractItemModel* m = grid->model();
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable); // read-only until the register allows typing
+    w->SetGridEditable(true);
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable); // a read-only column
+    ASSERT_TRUE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+
+    ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("B03")));
+    grid->setFocus();
+    grid->setCurrentIndex(m->index(q->RecNo(), 2));
+    QTest::keyClick(grid, Qt::Key_4);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits after the editor saw the key
+    EXPECT_EQ(q->state(), DataSet::State::Edit);
+    EXPECT_EQ(m->data(m->index(q->RecNo(), 2)).toString(), QStringLiteral("45")); // shown before it is posted
+    EXPECT_EQ(db->value("select qty from t_reg where code='B03'"), QByteArray("3"));
+
+    // Any action that changes or reloads data saves first.
+    QTest::mouseClick(w->BtnAdd(), Qt::LeftButton);
+    EXPECT_EQ(db->value("select qty from t_reg where code='B03'"), QByteArray("45"));
+    EXPECT_FALSE(q->UpdatesPending());
+
+    // The grid of an empty register cannot be typed into.
+    w->FilterSlots[2] = QStringLiteral("1=0");
+    ASSERT_TRUE(w->RefreshData());
+    w->BtnSearch()->setFocus();
+    grid->setFocus();
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    w->BtnSearch()->setFocus();
+    EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 // ---- tree ----------------------------------------------------------------------
