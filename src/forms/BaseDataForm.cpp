@@ -11,6 +11,7 @@
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
 #include "common/UiHelpers.h"
+#include "common/User.h"
 #include "data/DMU.h"
 #include "data/DataSet.h"
 #include "i18n/Language.h"
@@ -567,6 +568,12 @@ const report::PreparedReport* TBaseDataForm::LastReport() const { return m_repor
 
 void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
 {
+    // Operators without the right are refused when they ask (their rights
+    // can change at a new login while the window stays open).
+    if (mode == 2 ? CurrentUser().NoReportDesign : CurrentUser().CannotPrint) {
+        CheckRight(0, this);
+        return;
+    }
     const QString file = templateFile.isEmpty() ? ChosenTemplate() : templateFile;
     m_report = std::make_unique<report::ReportEngine>();
     QString error;

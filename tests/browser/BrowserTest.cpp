@@ -8,6 +8,7 @@
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
 #include "common/UiHelpers.h"
+#include "common/User.h"
 #include "data/DMU.h"
 #include "forms/BasicDataFLInputU.h"
 #include "forms/ColumnPropertyU.h"
@@ -1054,6 +1055,17 @@ TEST_F(Browser, PreviewThroughTheChosenTemplateAndTheReportMenu)
     closePreviews();
     w->BuildReportMenu();
     EXPECT_TRUE(w->PopupMenuReport()->actions().at(1)->isChecked());
+
+    // Operators who may not print or design are refused.
+    for (int mode : {0, 1, 2}) {
+        CurrentUser().CannotPrint = mode < 2;
+        CurrentUser().NoReportDesign = mode == 2;
+        MessageBoxCatcher refused;
+        w->PrintReport(mode, {});
+        QTest::qWait(30);
+        EXPECT_EQ(refused.text, GetMessageText(QStringLiteral("NoRightPlsContactAdmin"))) << mode;
+    }
+    CurrentUser() = RecUSER{};
 
     // A chosen template that is gone is reported, nothing else happens.
     QFile::remove(w->TemplateFolder() + QStringLiteral("名单.fr3"));
