@@ -1090,6 +1090,12 @@ TEST_F(Browser, DialogsAreTranslatedFromBothLanguageFiles)
             EXPECT_EQ(ml->MissingKeys(InstalledLanguageFileName(language)), QStringList())
                 << language.toStdString() << " " << ml->section().toStdString();
         }
+    if (qEnvironmentVariableIsSet("DORVEX_SCREENSHOT_DIR"))
+        for (QWidget* w : std::initializer_list<QWidget*>{&search, &sort, &columns}) {
+            w->show();
+            w->grab().save(qEnvironmentVariable("DORVEX_SCREENSHOT_DIR") + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
+            w->hide();
+        }
 
     ASSERT_TRUE(SetCurrentLanguage(QStringLiteral("ENGLISH")));
     LoadMessageTexts();
