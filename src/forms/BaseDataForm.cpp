@@ -154,6 +154,14 @@ QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int
             return IsNumericType(FieldTypeOfColumn(section)) ? 1 : 0;
         }
         if (role == Qt::DisplayRole && !m_columns.isEmpty()) return m_titles.value(section);
+        // Title alignment and font chosen in the column properties dialog.
+        if (role == Qt::TextAlignmentRole || role == Qt::FontRole) {
+            auto* styles = qobject_cast<GridStyleDelegate*>(m_window->DBGrid1()->itemDelegate());
+            if (!styles || !styles->hasStyle(section)) return {};
+            const ColumnStyle& st = styles->style(section);
+            if (role == Qt::FontRole) return st.titleFont;
+            return int(AlignmentFromCode(st.titleAlignment) | Qt::AlignVCenter);
+        }
     }
     return DataSetModel::headerData(section, orientation, role);
 }

@@ -293,6 +293,8 @@ void TFrmColumnProperty::applyToGrid()
         s.font = col.font;
         h->moveSection(h->visualIndex(c), i);
     }
+    // Titles take their new alignment and font.
+    if (h->count() > 0) Q_EMIT m_grid->model()->headerDataChanged(Qt::Horizontal, 0, h->count() - 1);
     m_grid->viewport()->update();
 }
 

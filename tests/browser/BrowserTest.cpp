@@ -622,12 +622,17 @@ TEST_F(Browser, ColumnDialogOrderVisibilityAndTitleSurviveAReopen)
         dlg.lbeColumnTitle()->setText(QStringLiteral("件数"));
         dlg.CommitTitle();
         dlg.CheckListBoxColumns()->item(6)->setCheckState(Qt::Unchecked); // 运动员 hidden
+        dlg.findChild<QRadioButton*>(QStringLiteral("RBColumnTitleAlign_2"))->setChecked(true); // title centred
+        dlg.findChild<QRadioButton*>(QStringLiteral("RBColumnDataAlign_0"))->setChecked(true);  // number to the left
         dlg.accept();
     }
     QHeaderView* h = w->DBGrid1()->horizontalHeader();
     EXPECT_EQ(h->logicalIndex(0), 2);
     EXPECT_TRUE(h->isSectionHidden(6));
     EXPECT_EQ(w->DBGrid1()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("件数"));
+    EXPECT_EQ(w->DBGrid1()->model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(GridStyles(w->DBGrid1())->style(2).alignment, 0);
     EXPECT_EQ(w->cboFields1()->itemText(1), QStringLiteral("件数")); // the sort band follows
     EXPECT_EQ(GetLanguageText(QStringLiteral("FrmTestReg"), QStringLiteral("DBGrid1.Columns[2].Title.Caption")),
               QStringLiteral("件数"));
@@ -638,6 +643,8 @@ TEST_F(Browser, ColumnDialogOrderVisibilityAndTitleSurviveAReopen)
     QHeaderView* h2 = again->DBGrid1()->horizontalHeader();
     EXPECT_EQ(h2->logicalIndex(0), 2);
     EXPECT_TRUE(h2->isSectionHidden(6));
+    EXPECT_EQ(GridStyles(again->DBGrid1())->style(2).alignment, 0); // stored: stays left after the first fetch
+    EXPECT_EQ(GridStyles(again->DBGrid1())->style(2).titleAlignment, 2);
     EXPECT_EQ(again->DBGrid1()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("件数"));
     // A hidden column takes no part in the quick search.
     EXPECT_FALSE(again->BuildQuickSearchCondition(QStringLiteral("x")).contains(QStringLiteral("YDYID")));
