@@ -666,16 +666,19 @@ bool TBaseDataForm::RefreshData()
     afterFetch();
     // A grid without designed columns learns its columns from the first
     // result: its layout and the stored sort apply now, and a restored sort
-    // needs the rows once more in that order.
-    if (!m_layoutApplied && columnsBefore == 0 && m_model->columnCount() > 0) {
-        m_layoutApplied = true;
+    // needs the rows once more in that order. After a refused statement
+    // such a grid had no columns: the stored layout applies again.
+    if (columnsBefore == 0 && m_model->columnCount() > 0) {
         ApplyGridLayout(m_grid);
         FillSortFields();
-        const auto before = SortTerms;
-        applySortFromLayout();
-        if (before != SortTerms) {
-            if (!fetch(ComposeSQL())) return false;
-            afterFetch();
+        if (!m_layoutApplied) {
+            m_layoutApplied = true;
+            const auto before = SortTerms;
+            applySortFromLayout();
+            if (before != SortTerms) {
+                if (!fetch(ComposeSQL())) return false;
+                afterFetch();
+            }
         }
     }
     applySearchBanner();

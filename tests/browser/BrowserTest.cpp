@@ -488,6 +488,19 @@ TEST_F(Browser, GridWithoutDesignedColumnsRestoresItsSortAfterTheFirstFetch)
     });
     prop->trigger();
     EXPECT_TRUE(opened);
+
+    // After a refused statement the columns come back with their stored layout.
+    {
+        MessageBoxCatcher boxes;
+        w.FilterSlots[1] = QStringLiteral("nosuchcolumn=1");
+        EXPECT_FALSE(w.RefreshData());
+        EXPECT_EQ(w.DBGrid1()->model()->columnCount(), 0);
+        w.FilterSlots[1].clear();
+        EXPECT_TRUE(w.RefreshData());
+    }
+    EXPECT_EQ(w.DBGrid1()->model()->columnCount(), 3);
+    EXPECT_TRUE(w.DBGrid1()->horizontalHeader()->isSectionHidden(0));
+    EXPECT_EQ(w.cboFields1()->currentText(), QStringLiteral("qty"));
     w.close();
 }
 
