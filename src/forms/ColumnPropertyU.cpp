@@ -317,3 +317,9 @@ void InstallColumnPropertiesHandler()
 {
     TBaseForm::setColumnPropertiesHandler([](QTableView* grid, TBaseForm* owner) { ShowColumnPropertyDialog(grid, owner); });
 }
+
+namespace {
+// A program that contains this dialog offers it in every grid's context
+// menu from the start, also in windows opened before the first browser.
+const bool g_columnPropertiesInstalled = (InstallColumnPropertiesHandler(), true);
+} // namespace
