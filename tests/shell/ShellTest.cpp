@@ -393,3 +393,29 @@ TEST_F(ShellEnv, MessageButtonCountsUnreadMessages)
     for (int i = 0; i < 60; ++i) main.Timer1Timer(); // once a minute
     EXPECT_EQ(btn->text(), GetMessageText(QStringLiteral("messagealarm1")));
 }
+
+TEST_F(ShellEnv, DatabaseErrorAtLoginIsABalloonWithTheServersTextAndALogLine)
+{
+    TestDatabase broken(QStringLiteral("dorvex_shell_broken"));
+    ASSERT_TRUE(broken.ok()) << broken.error().toStdString();
+    broken.writeStockIni(dir.path());
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    ASSERT_TRUE(broken.exec("rename table user to user_gone").isEmpty());
+    TFrmLogin dlg;
+    QTimer::singleShot(0, [&] {
+        dlg.EdtPassWord()->setText(QStringLiteral("admin"));
+        dlg.BitBtn1Click();
+        QWidget* tip = CurrentBalloonTip();
+        ASSERT_NE(tip, nullptr);
+        const QString text = tip->findChild<QLabel*>(QStringLiteral("BalloonText"))->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR 1146: "))) << text.toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.reject();
+    });
+    QTimer::singleShot(10000, &dlg, &QDialog::reject);
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    QFile log(LogFileName(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("ERROR 1146"));
+}
