@@ -24,14 +24,14 @@ QString ParentClassCode(const QString& code)
 
 bool ClassCanHaveChildren(const QString& code) { return ClassCodeLevel(code) < 5; }
 
-QString ClassFilter(const QString& code, bool includeChildren)
+QString ClassFilter(const QString& code, bool includeChildren, const QString& column)
 {
-    const QString exact = QStringLiteral("ClassificationCode='%1'").arg(SqlEscape(code));
+    const QString exact = QStringLiteral("%1='%2'").arg(column, SqlEscape(code));
     if (!includeChildren) return exact;
     const int level = ClassCodeLevel(code);
     if (level == 0 && code == QLatin1String(RootClassCode)) return {};
     if (level >= 1 && level <= 4)
-        return QStringLiteral("ClassificationCode like '%1%'").arg(SqlEscape(code.left(2 * level)));
+        return QStringLiteral("%1 like '%2%'").arg(column, SqlEscape(code.left(2 * level)));
     return exact;
 }
 

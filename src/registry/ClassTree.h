@@ -20,8 +20,10 @@ bool ClassCanHaveChildren(const QString& code);
 
 // Condition of the event list for a selected class (empty: all events).
 // Without sub-classes: exactly this class; with sub-classes: every code that
-// begins with the class's non-zero levels.
-QString ClassFilter(const QString& code, bool includeChildren);
+// begins with the class's non-zero levels. `column` names the code column
+// (the competition groups filter entries by "a.ZID").
+QString ClassFilter(const QString& code, bool includeChildren,
+                    const QString& column = QStringLiteral("ClassificationCode"));
 
 struct ClassNode {
     QString code;
