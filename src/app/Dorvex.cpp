@@ -1,4 +1,5 @@
 // Program entry of the competition system.
+#include "admin/ConnectMySQLDBU.h"
 #include "app/Modes.h"
 #include "common/AnsiCodec.h"
 #include "common/Messages.h"
@@ -56,6 +57,7 @@ int RunInteractiveStart(QApplication& app)
         ShowNotAvailable(QStringLiteral("The connection profiles dialog ([Database] MoreConnections=1 in stock.ini)"));
         return false;
     };
+    hooks.connectDialog = [](const QString& failure) { return ShowConnectDialog(failure); };
     hooks.registerWindows = [&calculator](TFrmMain* main) { RegisterWindows(main, calculator); };
     hooks.createCalculator = [&calculator](TFrmMain* main) {
         calculator = new TfrmExp(main);
