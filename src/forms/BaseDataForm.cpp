@@ -1,4 +1,5 @@
 #include "forms/BaseDataForm.h"
+#include "forms/ExportToExcelProcU.h"
 #include "forms/ColumnPropertyU.h"
 #include "forms/GridStyle.h"
 #include "forms/SearchU.h"
@@ -334,10 +335,6 @@ void TBaseDataForm::buildUi()
     m_popupMenuReport->setObjectName(QStringLiteral("PopupMenuReport"));
     setReportMenu(m_popupMenuReport);
 
-    // Export runs through the export window, which browsers do not reach
-    // yet: the button stays in place, disabled, so the bar keeps its shape.
-    m_btnSaveAs->setEnabled(false);
-
     // Actions and context menu.
     m_refreshQuery = new QAction(QStringLiteral("刷新(&R)"), this);
     m_refreshQuery->setObjectName(QStringLiteral("RefreshQuery"));
@@ -363,7 +360,8 @@ void TBaseDataForm::buildUi()
     QAction* design = menuItem(m_popupMenuEdit, "MenuItem_ReportDesign", QStringLiteral("报表设计"));
     m_popupMenuEdit->addSeparator();
     QAction* saveAs = menuItem(m_popupMenuEdit, "MenuItem_SaveAs", QStringLiteral("导出(&O)"));
-    saveAs->setEnabled(false);
+    connect(saveAs, &QAction::triggered, this, &TBaseDataForm::BtnSaveAsClick);
+    connect(m_btnSaveAs, &QPushButton::clicked, this, &TBaseDataForm::BtnSaveAsClick);
     connect(print, &QAction::triggered, this, [this] { PrintReport(0, {}); });
     connect(preview, &QAction::triggered, this, [this] { PrintReport(1, {}); });
     connect(design, &QAction::triggered, this, [this] { PrintReport(2, {}); });
@@ -573,6 +571,8 @@ void TBaseDataForm::ReportMenuClick(QAction* item)
 }
 
 const report::PreparedReport* TBaseDataForm::LastReport() const { return m_report ? &m_report->prepared() : nullptr; }
+
+void TBaseDataForm::BtnSaveAsClick() { ExportGrids({m_grid}); }
 
 void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
 {

@@ -171,6 +171,8 @@ public:
     // ("frxDBDataset1"), the user data set "frxUserDataSet1" and the
     // variables frxReport1GetValue answers.
     virtual void PrintReport(int mode, const QString& templateFile);
+    // Export button and menu item: the grid to a workbook or text file.
+    void BtnSaveAsClick();
     virtual void BeforeSearch();
     virtual void AdjustSearchCondition();
     virtual void BuildBaseSQL();

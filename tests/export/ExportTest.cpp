@@ -1,0 +1,348 @@
+// Export of a browser grid and of a list view, driven offscreen through the
+// browser's export button with the file dialog replaced: the text file's
+// bytes (GBK, CR LF, quoting) and the workbook read back with FreeXL.
+#include "common/AnsiCodec.h"
+#include "common/ProgramFolder.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "forms/BaseDataForm.h"
+#include "forms/ExportToExcelProcU.h"
+#include "forms/controls/DBGridH.h"
+#include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <freexl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class TFrmExpReg : public TBaseDataForm {
+    Q_OBJECT
+public:
+    TFrmExpReg()
+    {
+        BaseSQL = QStringLiteral("select * from t_exp");
+        SetGridColumns({{QStringLiteral("code"), QStringLiteral("编号")},
+                        {QStringLiteral("name"), QStringLiteral("名称")},
+                        {QStringLiteral("qty"), QStringLiteral("数量")},
+                        {QStringLiteral("price"), QStringLiteral("价,格")},
+                        {QStringLiteral("born"), QStringLiteral("日期")}});
+        SortTerms[0] = QStringLiteral("code");
+        setWindowTitle(QStringLiteral("成绩/名单:甲"));
+    }
+
+protected:
+    void FormShow() override
+    {
+        TBaseDataForm::FormShow();
+        RefreshData();
+    }
+};
+
+// Runs `fn` on the first modal widget of type D once it is shown.
+template <class D> void whenModal(std::function<void(D*)> fn)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fn(d);
+        }
+    });
+    timer->start();
+}
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Cells of the first worksheet as text ("" for an empty cell, "#n" prefix
+// for numbers so that a number and a text never compare equal).
+struct Sheet {
+    QString name;
+    int sheets = 0;
+    QList<QStringList> rows;
+};
+
+Sheet readXls(const QString& file)
+{
+    Sheet out;
+    const void* h = nullptr;
+    if (freexl_open(file.toLocal8Bit().constData(), &h) != FREEXL_OK) return out;
+    unsigned int count = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+    out.sheets = int(count);
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name) out.name = QString::fromUtf8(name);
+    freexl_select_active_worksheet(h, 0);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    freexl_worksheet_dimensions(h, &rows, &cols);
+    for (unsigned int r = 0; r < rows; ++r) {
+        QStringList line;
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
+                line << QStringLiteral("<error>");
+                continue;
+            }
+            switch (v.type) {
+            case FREEXL_CELL_INT: line << QStringLiteral("#%1").arg(v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: line << QStringLiteral("#%1").arg(v.value.double_value, 0, 'g', 15); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT: line << QString::fromUtf8(v.value.text_value); break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME: line << QStringLiteral("@") + QString::fromUtf8(v.value.text_value); break;
+            default: line << QString();
+            }
+        }
+        out.rows << line;
+    }
+    freexl_close(h);
+    return out;
+}
+
+class Export : public ::testing::Test {
+protected:
+    static inline TestDatabase* db = nullptr;
+    QTemporaryDir dir;
+    std::unique_ptr<TDM> dm;
+    int dialogCalls = 0;
+    QString chosen;        // what the replaced file dialog answers
+    QString proposedName;  // what it was offered
+
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("dorvex_t_export")); }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        CopyInstalledLanguageFiles(dir.path());
+        db->writeStockIni(dir.path());
+        SetProgramFolder(dir.path());
+        SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+        LoadMessageTexts();
+        const QString setup = QStringLiteral(
+            "drop table if exists t_exp;"
+            "create table t_exp (code varchar(10) not null primary key, name varchar(40), qty int, price double,"
+            " born date) engine=InnoDB default charset=latin1;"
+            "insert into t_exp values ('A01','张三',12,1234567.5,'2001-02-03'),"
+            "('A02','a,b',0,0,null),('A03','x\"y',3,2.25,'1999-05-06'),('A04','引\"号,逗',null,null,'2010-10-10');");
+        ASSERT_EQ(db->exec(ToAnsi(setup)), QString());
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(dm->ConnectDatabase()) << dm->GetErrorText().toStdString();
+        CurrentUser().NoExporting = 0;
+        SetExportFileDialog([this](QWidget*, const QString& proposed, const QString& filter) {
+            ++dialogCalls;
+            proposedName = proposed;
+            EXPECT_EQ(filter, QStringLiteral("Excel File(*.xls)|*.xls|CSV File(*.csv)|*.csv|Text File(*.txt)|*.txt"));
+            return chosen;
+        });
+    }
+    void TearDown() override
+    {
+        SetExportFileDialog(nullptr);
+        CurrentUser().NoExporting = 0;
+        dm.reset();
+        SetProgramFolder(QString());
+    }
+
+    static std::unique_ptr<TFrmExpReg> open()
+    {
+        auto w = std::make_unique<TFrmExpReg>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(900, 500);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    // The grid as the operator arranged it: the code column hidden, the
+    // price column moved in front of the name.
+    static void arrange(TFrmExpReg* w)
+    {
+        w->DBGrid1()->setColumnHidden(0, true);
+        w->DBGrid1()->horizontalHeader()->moveSection(3, 1);
+    }
+};
+
+TEST_F(Export, ProposedFileNameAndFilter)
+{
+    EXPECT_EQ(ExportProposedFileName(QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")), QStringLiteral("a-b-c-d-e-f-g-h-i-j"));
+    EXPECT_EQ(ExportProposedFileName(QStringLiteral("名单")), QStringLiteral("名单"));
+    EXPECT_EQ(QtFileFilter(QString::fromUtf16(kExportFilter)),
+              QStringLiteral("Excel File(*.xls);;CSV File(*.csv);;Text File(*.txt)"));
+}
+
+// Text files of the grid: visible columns in the operator's order, stored
+// values (a zero stays 0), quoting that reads back, GBK and CR LF, the
+// current record kept. ".csv" and ".TXT" give the same bytes.
+TEST_F(Export, GridToTextFile)
+{
+    const QByteArray expected = ToAnsi(QStringLiteral(
+        "\"价,格\",名称,数量,日期\r\n"
+        "1234567.5,张三,12,2001-02-03\r\n"
+        "0,\"a,b\",0,\r\n"
+        "2.25,x\"y,3,1999-05-06\r\n"
+        ",\"引\"\"号,逗\",,2010-10-10\r\n"));
+    for (const QString& name : {QStringLiteral("out.csv"), QStringLiteral("OUT.TXT")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto w = open();
+        arrange(w.get());
+        w->Query1()->MoveTo(2);
+        chosen = dir.filePath(name);
+        QFile::remove(chosen);
+        ASSERT_TRUE(w->BtnSaveAs()->isEnabled());
+        QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+        EXPECT_EQ(proposedName, QStringLiteral("成绩-名单-甲"));
+        EXPECT_EQ(readAll(chosen), expected);
+        EXPECT_EQ(w->Query1()->RecNo(), 2);
+    }
+    EXPECT_EQ(dialogCalls, 2);
+}
+
+// The workbook takes the display texts: numbers as numbers (thousands
+// separators of the grid dropped), a zero the browser shows empty stays
+// empty, dates as dates, the hidden column left out.
+TEST_F(Export, GridToWorkbook)
+{
+    auto w = open();
+    arrange(w.get());
+    chosen = dir.filePath(QStringLiteral("out.XLS"));
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an older file in the way");
+    f.close();
+    QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+    const Sheet s = readXls(chosen);
+    EXPECT_EQ(s.name, QStringLiteral("DBGrid1"));
+    const QList<QStringList> expected = {
+        {QStringLiteral("价,格"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("日期")},
+        {QStringLiteral("#1234567.5"), QStringLiteral("张三"), QStringLiteral("#12"), QStringLiteral("@2001-02-03")},
+        {QString(), QStringLiteral("a,b"), QStringLiteral("#0"), QString()},
+        {QStringLiteral("#2.25"), QStringLiteral("x\"y"), QStringLiteral("#3"), QStringLiteral("@1999-05-06")},
+        {QString(), QStringLiteral("引\"号,逗"), QString(), QStringLiteral("@2010-10-10")},
+    };
+    EXPECT_EQ(s.rows, expected);
+}
+
+// Cancel after two records: the file holds the header and those two.
+TEST_F(Export, CancelKeepsRowsWritten)
+{
+    for (const QString& name : {QStringLiteral("cut.csv"), QStringLiteral("cut.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto w = open();
+        chosen = dir.filePath(name);
+        whenModal<TFrmExportToExcelProc>([](TFrmExportToExcelProc* p) {
+            EXPECT_EQ(p->windowTitle(), QStringLiteral("导出到Excel"));
+            QObject::connect(p->ProgressBar1(), &QProgressBar::valueChanged, p, [p](int v) {
+                if (v == 2) QTest::mouseClick(p->btnClose(), Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+        if (name.endsWith(QLatin1String(".csv"))) {
+            EXPECT_EQ(readAll(chosen), ToAnsi(QStringLiteral("编号,名称,数量,\"价,格\",日期\r\n"
+                                                             "A01,张三,12,1234567.5,2001-02-03\r\n"
+                                                             "A02,\"a,b\",0,0,\r\n")));
+        } else {
+            EXPECT_EQ(readXls(chosen).rows.size(), 3);
+        }
+    }
+}
+
+// No right: the information box and nothing else; a cancelled dialog
+// writes nothing.
+TEST_F(Export, RefusedOrCancelledWritesNothing)
+{
+    auto w = open();
+    chosen = dir.filePath(QStringLiteral("none.csv"));
+    CurrentUser().NoExporting = 1;
+    {
+        MessageBoxCatcher boxes;
+        QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+        EXPECT_EQ(boxes.count, 1);
+        EXPECT_EQ(boxes.text, GetMessageText(QStringLiteral("NoRightPlsContactAdmin")));
+    }
+    EXPECT_EQ(dialogCalls, 0);
+    CurrentUser().NoExporting = 0;
+    chosen.clear();
+    EXPECT_FALSE(ExportGrids({w->DBGrid1()}));
+    EXPECT_EQ(dialogCalls, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.csv"))));
+}
+
+// A file that cannot be written is reported, not passed over.
+TEST_F(Export, UnwritableFileIsReported)
+{
+    auto w = open();
+    chosen = dir.filePath(QStringLiteral("no/such/folder/out.csv"));
+    MessageBoxCatcher boxes;
+    EXPECT_FALSE(ExportGrids({w->DBGrid1()}));
+    EXPECT_EQ(boxes.count, 1);
+    EXPECT_EQ(boxes.title, GetMessageText(QStringLiteral("MTError")));
+}
+
+// List views: captions, then each item with its further columns.
+TEST_F(Export, ListViewToTextAndWorkbook)
+{
+    QWidget host;
+    host.setWindowTitle(QStringLiteral("消息"));
+    auto* list = new QTreeWidget(&host);
+    list->setObjectName(QStringLiteral("lvInbox"));
+    list->setHeaderLabels({QStringLiteral("主题"), QStringLiteral("发送人"), QStringLiteral("时间")});
+    list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("通知,一"), QStringLiteral("张三"), QStringLiteral("10:00")}));
+    list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("b"), QString(), QStringLiteral("11:00")}));
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    chosen = dir.filePath(QStringLiteral("list.csv"));
+    EXPECT_TRUE(ExportGrids({list}));
+    EXPECT_EQ(proposedName, QStringLiteral("消息"));
+    EXPECT_EQ(readAll(chosen), ToAnsi(QStringLiteral("主题,发送人,时间\r\n\"通知,一\",张三,10:00\r\nb,,11:00\r\n")));
+
+    chosen = dir.filePath(QStringLiteral("list.xls"));
+    EXPECT_TRUE(ExportGrids({list}));
+    const Sheet s = readXls(chosen);
+    EXPECT_EQ(s.name, QStringLiteral("lvInbox"));
+    const QList<QStringList> expected = {
+        {QStringLiteral("主题"), QStringLiteral("发送人"), QStringLiteral("时间")},
+        {QStringLiteral("通知,一"), QStringLiteral("张三"), QStringLiteral("10:00")},
+        {QStringLiteral("b"), QString(), QStringLiteral("11:00")},
+    };
+    EXPECT_EQ(s.rows, expected);
+}
+
+// The progress window's language section is complete in both files.
+TEST_F(Export, LanguageSections)
+{
+    TFrmExportToExcelProc p;
+    auto* ml = new TMultilanguage(&p);
+    for (const QString& lang : {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")})
+        EXPECT_EQ(ml->MissingKeys(InstalledLanguageFileName(lang)), QStringList()) << lang.toStdString();
+}
+
+} // namespace
+
+#include "ExportTest.moc"
