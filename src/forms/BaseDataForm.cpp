@@ -1,5 +1,6 @@
 #include "forms/BaseDataForm.h"
 #include "forms/ExportToExcelProcU.h"
+#include "forms/RepSetupU.h"
 #include "forms/ColumnPropertyU.h"
 #include "forms/GridStyle.h"
 #include "forms/SearchU.h"
@@ -502,7 +503,9 @@ bool TBaseDataForm::frxReport1GetValue(const QString&, QVariant*) { return false
 namespace {
 TBaseDataForm::ReportManagerHandler& reportManagerHandler()
 {
-    static TBaseDataForm::ReportManagerHandler h = nullptr;
+    // The report manager of this library unless a program installs another
+    // (or none, which disables the menu item).
+    static TBaseDataForm::ReportManagerHandler h = &ShowReportManager;
     return h;
 }
 QString reportIniFileName() { return TBaseDataForm::ReportFolder() + QStringLiteral("report.ini"); }

@@ -1053,7 +1053,7 @@ TEST_F(Browser, PreviewThroughTheChosenTemplateAndTheReportMenu)
                                   QStringLiteral("SetReport")}));
     EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("名单"));
     EXPECT_FALSE(menu->actions().at(0)->isChecked()); // no stored choice
-    EXPECT_FALSE(menu->actions().at(3)->isEnabled()); // no report manager installed
+    EXPECT_TRUE(menu->actions().at(3)->isEnabled()); // the report manager installs itself
 
     // No choice: the standard template gets the rows as fetched.
     QTest::mouseClick(w->BtnPreview(), Qt::LeftButton);

@@ -2,18 +2,25 @@
 // browser's export button with the file dialog replaced: the text file's
 // bytes (GBK, CR LF, quoting) and the workbook read back with FreeXL.
 #include "common/AnsiCodec.h"
+#include "common/IniFile.h"
 #include "common/ProgramFolder.h"
 #include "common/User.h"
 #include "data/DMU.h"
 #include "forms/BaseDataForm.h"
 #include "forms/ExportToExcelProcU.h"
+#include "forms/InputQueryU.h"
+#include "forms/RepSetupU.h"
 #include "forms/controls/DBGridH.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TestDatabase.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -334,13 +341,145 @@ TEST_F(Export, ListViewToTextAndWorkbook)
     EXPECT_EQ(s.rows, expected);
 }
 
-// The progress window's language section is complete in both files.
+// ---- report manager -------------------------------------------------------
+
+void touch(const QString& file)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write("<?xml version=\"1.0\"?><TfrxReport/>");
+}
+
+QStringList rowsOf(const TFrmRepSetup& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.ListView1()->topLevelItemCount(); ++i)
+        out << m.ListView1()->topLevelItem(i)->text(0) + QLatin1Char(' ') + m.ListView1()->topLevelItem(i)->text(1);
+    return out;
+}
+
+// Answers the description question with `text`.
+void answerInputQuery(const QString& text)
+{
+    whenModal<TFrmInputQuery>([text](TFrmInputQuery* q) {
+        q->Edit1()->setText(text);
+        q->BitBtn1()->click();
+    });
+}
+
+// Opening from the report menu creates the folder and lists the standard
+// template first; copy, describe, delete and import change files and rows
+// together; the standard template can be neither described nor deleted.
+TEST_F(Export, ReportManagerTemplates)
+{
+    auto w = open();
+    const QString std = GetMessageText(QStringLiteral("standartReport"));
+    touch(w->StandardTemplate());
+    ASSERT_FALSE(QDir(w->TemplateFolder()).exists());
+    QAction* setReport = w->PopupMenuReport()->findChild<QAction*>(QStringLiteral("SetReport"));
+    ASSERT_NE(setReport, nullptr);
+    ASSERT_TRUE(setReport->isEnabled());
+    whenModal<TFrmRepSetup>([&](TFrmRepSetup* m) {
+        EXPECT_EQ(m->windowTitle(), QStringLiteral("报表管理"));
+        EXPECT_EQ(rowsOf(*m), QStringList{QStringLiteral("01 ") + std});
+        m->BitBtn2()->click();
+    });
+    setReport->trigger();
+    EXPECT_TRUE(QDir(w->TemplateFolder()).exists());
+
+    touch(w->TemplateFolder() + QStringLiteral("乙.fr3"));
+    TFrmRepSetup m(w.get());
+    QTreeWidget* list = m.ListView1();
+    EXPECT_EQ(rowsOf(m), (QStringList{QStringLiteral("01 ") + std, QStringLiteral("02 乙")}));
+
+    // Copy of the standard template, then a copy onto an existing name.
+    list->setCurrentItem(list->topLevelItem(0));
+    answerInputQuery(QStringLiteral("甲"));
+    m.BtnAddClick();
+    EXPECT_TRUE(QFile::exists(w->TemplateFolder() + QStringLiteral("甲.fr3")));
+    answerInputQuery(QStringLiteral("乙"));
+    m.BtnAddClick();
+    EXPECT_EQ(rowsOf(m), (QStringList{QStringLiteral("01 ") + std, QStringLiteral("02 乙"), QStringLiteral("03 甲")}));
+
+    {
+        MessageBoxCatcher boxes;
+        list->setCurrentItem(list->topLevelItem(0));
+        m.BtnEditClick();
+        m.BtnDeleteClick();
+        EXPECT_EQ(boxes.count, 2);
+        EXPECT_EQ(boxes.text, GetMessageText(QStringLiteral("standreportcannotdel")));
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        m.Print(1);
+        EXPECT_EQ(boxes.text, GetMessageText(QStringLiteral("plsselreport")));
+    }
+    // Describe 乙 as 丙, then delete it (Yes).
+    list->setCurrentItem(list->topLevelItem(1));
+    answerInputQuery(QStringLiteral("丙"));
+    m.BtnEditClick();
+    EXPECT_TRUE(QFile::exists(w->TemplateFolder() + QStringLiteral("丙.fr3")));
+    EXPECT_FALSE(QFile::exists(w->TemplateFolder() + QStringLiteral("乙.fr3")));
+    {
+        MessageBoxCatcher yes(QMessageBox::Yes);
+        m.BtnDeleteClick();
+        EXPECT_EQ(yes.count, 1);
+    }
+    EXPECT_FALSE(QFile::exists(w->TemplateFolder() + QStringLiteral("丙.fr3")));
+    EXPECT_EQ(rowsOf(m), (QStringList{QStringLiteral("01 ") + std, QStringLiteral("02 甲")}));
+
+    // Import A.FR3 (described "A") and export 甲 beside it.
+    const QString outside = dir.filePath(QStringLiteral("in/A.FR3"));
+    touch(outside);
+    SetRepSetupFileDialog([&](QWidget*, bool save, const QString& proposed, const QString& filter) {
+        EXPECT_EQ(filter, QStringLiteral("Report File(*.fr3)|*.fr3"));
+        if (!save) return outside;
+        EXPECT_EQ(proposed, w->TemplateFolder() + QStringLiteral("甲.fr3"));
+        return dir.filePath(QStringLiteral("in/甲.fr3"));
+    });
+    m.BtnImportClick();
+    list->setCurrentItem(list->topLevelItem(1));
+    m.btnExportClick();
+    SetRepSetupFileDialog(nullptr);
+    EXPECT_EQ(rowsOf(m), (QStringList{QStringLiteral("01 ") + std, QStringLiteral("02 甲"), QStringLiteral("03 A")}));
+    EXPECT_TRUE(QFile::exists(w->TemplateFolder() + QStringLiteral("A.FR3")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("in/甲.fr3"))));
+}
+
+// "固定使用当前报表模板" with the standard row stores its caption; the menu
+// then ticks "StdReport"; without the tick OK stores nothing.
+TEST_F(Export, ReportManagerStoresTheChoice)
+{
+    auto w = open();
+    touch(w->TemplateFolder() + QStringLiteral("甲.fr3"));
+    const QString ini = TBaseDataForm::ReportFolder() + QStringLiteral("report.ini");
+    for (const bool tick : {false, true}) {
+        whenModal<TFrmRepSetup>([tick](TFrmRepSetup* m) {
+            m->ListView1()->setCurrentItem(m->ListView1()->topLevelItem(0));
+            m->chkAsDefault()->setChecked(tick);
+            m->BitBtn1()->click();
+        });
+        w->PopupMenuReport()->findChild<QAction*>(QStringLiteral("SetReport"))->trigger();
+        EXPECT_EQ(ReadIniString(ini, QStringLiteral("default"), w->LayoutSection()),
+                  tick ? GetMessageText(QStringLiteral("standartReport")) : QString());
+    }
+    EXPECT_TRUE(w->PopupMenuReport()->findChild<QAction*>(QStringLiteral("StdReport"))->isChecked());
+    TFrmRepSetup m(w.get());
+    EXPECT_EQ(m.ListView1()->currentItem(), m.ListView1()->topLevelItem(0));
+}
+
+// The windows' language sections are complete in both files.
 TEST_F(Export, LanguageSections)
 {
     TFrmExportToExcelProc p;
-    auto* ml = new TMultilanguage(&p);
-    for (const QString& lang : {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")})
-        EXPECT_EQ(ml->MissingKeys(InstalledLanguageFileName(lang)), QStringList()) << lang.toStdString();
+    auto owner = open();
+    TFrmRepSetup r(owner.get());
+    for (QWidget* window : {static_cast<QWidget*>(&p), static_cast<QWidget*>(&r)}) {
+        TMultilanguage* ml = TMultilanguage::Of(window) ? TMultilanguage::Of(window) : new TMultilanguage(window);
+        for (const QString& lang : {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")})
+            EXPECT_EQ(ml->MissingKeys(InstalledLanguageFileName(lang)), QStringList())
+                << window->objectName().toStdString() << " " << lang.toStdString();
+    }
 }
 
 } // namespace
