@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "data/DMU.h"
 #include "i18n/Language.h"
+#include "registry/TuanU.h"
 #include "registry/bsxmU.h"
 #include "registry/dbdU.h"
 #include "registry/ydyU.h"
@@ -42,6 +43,7 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setDocumentFactory(QStringLiteral("dbd"), [] { return new TFrmdbd(nullptr); });
     main->setDocumentFactory(QStringLiteral("ydy"), [] { return new TFrmydy(nullptr); });
     main->setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
+    main->setDocumentFactory(QStringLiteral("tuan"), [] { return new TFrmTuan(nullptr); });
 }
 
 int RunInteractiveStart(QApplication& app)

@@ -1,0 +1,242 @@
+#include "registry/TuanInputU.h"
+#include "ui_TuanInputU.h"
+
+#include "common/Messages.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "forms/controls/DataBinder.h"
+#include "i18n/Language.h"
+#include "registry/RegistryCommon.h"
+#include "registry/dbdU.h"
+
+#include <QSet>
+
+namespace {
+constexpr int kEventColumns = 3;
+constexpr int kMemberColumns = 5;
+
+// The key of a "key - text" item.
+QString ItemKey(const QString& itemText)
+{
+    const int i = int(itemText.indexOf(QStringLiteral(" - ")));
+    return i < 0 ? itemText : itemText.left(i);
+}
+
+// Fills a check list with unticked items, then ticks those whose text the
+// statement returns.
+void FillCheckList(QListWidget* list, const QStringList& items, const QString& tickedSql)
+{
+    list->clear();
+    for (const QString& t : items) {
+        auto* item = new QListWidgetItem(t, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    if (tickedSql.isEmpty()) return;
+    DataSet q(&TDM::Instance()->dmglobal);
+    if (!q.Open(tickedSql)) return;
+    QSet<QString> ticked;
+    for (int r = 0; r < q.RecordCount(); ++r) ticked.insert(q.DisplayTextAt(r, 0));
+    for (int i = 0; i < list->count(); ++i)
+        if (ticked.contains(list->item(i)->text())) list->item(i)->setCheckState(Qt::Checked);
+}
+
+void LayoutColumns(QListWidget* list, int columns)
+{
+    const int rowHeight = list->fontMetrics().height() + 6;
+    list->setGridSize(QSize(qMax(1, list->viewport()->width() / columns), rowHeight));
+}
+
+// For every item: unticked -> delete its row, ticked -> insert it when
+// missing. `table` holds (TTID, keyColumn).
+bool SaveCheckList(const QListWidget* list, const QString& table, const QString& keyColumn, const QString& code,
+                   QString* error)
+{
+    Connection& c = TDM::Instance()->dmglobal;
+    const QString tt = Quoted(code);
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const QString key = Quoted(ItemKey(item->text()));
+        const QString where = QStringLiteral(" where TTID=%1 and %2=%3").arg(tt, keyColumn, key);
+        bool ok = true;
+        if (item->checkState() != Qt::Checked) {
+            ok = c.Exec(QStringLiteral("delete from ") + table + where);
+        } else {
+            const QByteArray n = c.QueryValue(QStringLiteral("select count(*) from ") + table + where, &ok);
+            if (ok && n.toLongLong() == 0)
+                ok = c.Exec(QStringLiteral("insert into %1 (TTID,%2) values (%3,%4)").arg(table, keyColumn, tt, key));
+        }
+        if (!ok) {
+            if (error) *error = c.ErrorText();
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+TFrmTuanInput::TFrmTuanInput(QWidget* parent)
+    : TBaseModalInputForm(parent)
+    , m_ui(std::make_unique<Ui::FrmTuanInput>())
+{
+    m_ui->setupUi(clientPanel());
+    setObjectName(QStringLiteral("FrmTuanInput"));
+    setWindowTitle(QStringLiteral("参赛集体"));
+    setHelpContext(HelpContextNumber);
+    m_binder = new TDataBinder(this);
+    m_ui->PageControl1->setCurrentIndex(0);
+
+    QStringList items;
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                     QStringLiteral("DBDID"));
+    m_ui->cboDBD->addItems(items);
+    m_ui->cboDBD->setCurrentIndex(-1);
+
+    for (QListWidget* list : {m_ui->clbXM, m_ui->clbYDY}) {
+        list->setWrapping(true);
+        list->setFlow(QListView::LeftToRight);
+        list->setResizeMode(QListView::Adjust);
+        list->installEventFilter(this);
+    }
+    connect(m_ui->btnSelDBD, &QToolButton::clicked, this, &TFrmTuanInput::btnSelDBDClick);
+    connect(m_ui->cboDBD, &TKeyComboBox::Change, this, &TFrmTuanInput::LoadMembers);
+}
+
+TFrmTuanInput::~TFrmTuanInput() = default;
+
+QTabWidget* TFrmTuanInput::PageControl1() const { return m_ui->PageControl1; }
+QLineEdit* TFrmTuanInput::edtTTID() const { return m_ui->edtTTID; }
+QLineEdit* TFrmTuanInput::edtTTName() const { return m_ui->edtTTName; }
+TKeyComboBox* TFrmTuanInput::cboDBD() const { return m_ui->cboDBD; }
+QToolButton* TFrmTuanInput::btnSelDBD() const { return m_ui->btnSelDBD; }
+TKeyComboBox* TFrmTuanInput::cboZhu() const { return m_ui->cboZhu; }
+QListWidget* TFrmTuanInput::clbXM() const { return m_ui->clbXM; }
+QListWidget* TFrmTuanInput::clbYDY() const { return m_ui->clbYDY; }
+
+void TFrmTuanInput::SetDataSource(DataSet* ds)
+{
+    m_ds = ds;
+    m_binder->SetDataSet(ds);
+    m_binder->BindChildren(clientPanel());
+}
+
+void TFrmTuanInput::LockDelegation(const QString& code)
+{
+    m_ui->cboDBD->SetKeyText(code);
+    m_ui->cboDBD->setEnabled(false);
+    m_ui->btnSelDBD->setEnabled(false);
+}
+
+void TFrmTuanInput::FormShow()
+{
+    TBaseModalInputForm::FormShow();
+    // A dialog shown again after a refused save keeps what was ticked.
+    if (m_shown) return;
+    m_shown = true;
+    setWindowTitle(StateCaption(windowTitle(), m_ds));
+    LoadEntries();
+    LoadMembers();
+    m_ui->edtTTName->setFocus();
+}
+
+void TFrmTuanInput::LoadEntries()
+{
+    TDM* dm = TDM::Instance();
+    const QString code = m_ui->edtTTID->text();
+    QStringList items;
+    dm->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"),
+                        QStringLiteral("(ClassificationCode like \"03%\") or (ClassificationCode like \"04%\")"),
+                        QStringLiteral("XMName"), QStringLiteral("XMID"));
+    FillCheckList(m_ui->clbXM, items,
+                  code.isEmpty() ? QString()
+                                 : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_tuan_ti_bi_sai a,"
+                                                  "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.TTID=") +
+                                       Quoted(code));
+    QStringList names;
+    dm->LoadGroupList(names, m_groupCodes, 1);
+    m_ui->cboZhu->clear();
+    m_ui->cboZhu->addItems(names);
+    m_ui->cboZhu->setCurrentIndex(-1);
+    if (code.isEmpty()) return;
+    DataSet z(&dm->dmglobal);
+    if (z.Open(QStringLiteral("select ZID from kf_tuan_ti_bi_sai where TTID=") + Quoted(code)) && !z.IsEmpty() &&
+        !z.IsNull(0))
+        m_ui->cboZhu->setCurrentIndex(int(m_groupCodes.indexOf(z.DisplayTextAt(0, 0))));
+}
+
+void TFrmTuanInput::LoadMembers()
+{
+    const QString code = m_ui->edtTTID->text();
+    QStringList items;
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_yun_dong_yuan"), {}, QStringLiteral("YDYName"),
+                                     QStringLiteral("YDYID"));
+    FillCheckList(m_ui->clbYDY, items,
+                  code.isEmpty() ? QString()
+                                 : QStringLiteral("select concat(a.YDYID,\" - \",b.YDYName) from kf_tuan_ti_ren_yuan a,"
+                                                  "kf_yun_dong_yuan b where a.YDYID=b.YDYID and a.TTID=") +
+                                       Quoted(code));
+}
+
+bool TFrmTuanInput::SaveEntries(QString* error)
+{
+    const QString code = m_ui->edtTTID->text();
+    if (!SaveCheckList(m_ui->clbXM, QStringLiteral("kf_tuan_ti_bi_sai"), QStringLiteral("XMID"), code, error))
+        return false;
+    const int g = m_ui->cboZhu->currentIndex();
+    if (g >= 0 && g < m_groupCodes.size())
+        TDM::Instance()->TryExecSQL(QStringLiteral("update kf_tuan_ti_bi_sai set ZID=%1 where TTID=%2")
+                                        .arg(Quoted(m_groupCodes[g]), Quoted(code)));
+    return true;
+}
+
+bool TFrmTuanInput::SaveMembers(QString* error)
+{
+    return SaveCheckList(m_ui->clbYDY, QStringLiteral("kf_tuan_ti_ren_yuan"), QStringLiteral("YDYID"),
+                         m_ui->edtTTID->text(), error);
+}
+
+void TFrmTuanInput::btnSelDBDClick()
+{
+    TFrmGetdbd picker(this);
+    picker.exec();
+    if (picker.Changed()) {
+        const QString selected = m_ui->cboDBD->KeyText();
+        QStringList items;
+        TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                         QStringLiteral("DBDID"));
+        m_ui->cboDBD->clear();
+        m_ui->cboDBD->addItems(items);
+        m_ui->cboDBD->SetKeyText(selected);
+    }
+    DataSet* q = picker.Query1();
+    if (picker.result() == QDialog::Accepted && q && q->Active() && !q->IsEmpty()) {
+        m_ui->cboDBD->SetKeyText(q->AsString(QStringLiteral("DBDID")).trimmed());
+        LoadMembers();
+    }
+}
+
+bool TFrmTuanInput::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (o == m_ui->clbXM) LayoutColumns(m_ui->clbXM, kEventColumns);
+        if (o == m_ui->clbYDY) LayoutColumns(m_ui->clbYDY, kMemberColumns);
+    }
+    return TBaseModalInputForm::eventFilter(o, e);
+}
+
+void TFrmTuanInput::accept()
+{
+    if (!RequireText(m_ui->edtTTID, m_ui->edtTTID->text(), m_ui->edtTTID_EditLabel)) return;
+    if (!RequireText(m_ui->edtTTName, m_ui->edtTTName->text(), m_ui->edtTTName_EditLabel)) return;
+    if (m_ui->cboDBD->currentText().trimmed().isEmpty()) {
+        InformText(this, FormatText(MessageText(QStringLiteral("notEmpty")), {m_ui->cboDBD_EditLabel->text()}));
+        m_ui->cboDBD->setFocus();
+        return;
+    }
+    QString error;
+    if (!m_binder->UpdateRecord(&error)) {
+        ShowErrorText(this, error);
+        return;
+    }
+    TBaseModalInputForm::accept();
+}

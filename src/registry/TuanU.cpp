@@ -1,0 +1,146 @@
+#include "registry/TuanU.h"
+
+#include "common/PublicU.h"
+#include "common/User.h"
+#include "data/DMU.h"
+#include "forms/controls/KeyComboBox.h"
+#include "forms/controls/SPBtnClearComboBox.h"
+#include "registry/PickerSupport.h"
+#include "registry/RegistryCommon.h"
+#include "registry/TuanInputU.h"
+#include "registry/ydyU.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+TFrmTuan::TFrmTuan(QWidget* parent)
+    : TBasicDataInputForm(parent)
+{
+    setObjectName(QStringLiteral("FrmTuan"));
+    setWindowTitle(QStringLiteral("集体项目参赛集体"));
+    setHelpContext(HelpContextNumber);
+    BaseSQL = QStringLiteral("select a.*,b.DBDName from kf_tuan_ti a,kf_dai_biao_dui b where a.DBDID=b.DBDID");
+    SetGridColumns({{QStringLiteral("TTID"), QStringLiteral("集体编号")},
+                    {QStringLiteral("TTName"), QStringLiteral("集体描述"), 240},
+                    {QStringLiteral("DBDID"), QStringLiteral("代表队编号")},
+                    {QStringLiteral("DBDName"), QStringLiteral("代表队名称"), 160}});
+    Query1()->SetUpdateDescription({QStringLiteral("kf_tuan_ti"),
+                                    {QStringLiteral("TTID"), QStringLiteral("TTName"), QStringLiteral("DBDID")},
+                                    {QStringLiteral("TTID")}});
+    // The import wizard is not part of this build yet.
+    btnImport()->setEnabled(false);
+    MenuItem_Import()->setEnabled(false);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    auto* row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_label = new QLabel(QStringLiteral("代表队"), m_panel);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_cboDBD = new TKeyComboBox(m_panel);
+    m_cboDBD->setObjectName(QStringLiteral("cboDBD"));
+    m_cboDBD->setMinimumWidth(180);
+    m_cboDBD->setMaxVisibleItems(20);
+    m_clearDBD = new TSPBtnClearComoBox(m_panel);
+    m_clearDBD->setObjectName(QStringLiteral("sbtnClearDBD"));
+    m_clearDBD->SetComoboxObject(m_cboDBD);
+    m_label->setBuddy(m_cboDBD);
+    row->addWidget(m_label);
+    row->addWidget(m_cboDBD);
+    row->addWidget(m_clearDBD);
+    AddToGridBand(m_panel);
+    QStringList items;
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                     QStringLiteral("DBDID"));
+    m_cboDBD->addItems(items);
+    m_cboDBD->setCurrentIndex(-1);
+    connect(m_cboDBD, &TKeyComboBox::Change, this, &TFrmTuan::cboDBDChange);
+}
+
+void TFrmTuan::FormShow()
+{
+    TBasicDataInputForm::FormShow();
+    RefreshData();
+}
+
+void TFrmTuan::cboDBDChange()
+{
+    const QString key = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
+    if (key.isEmpty()) FilterSlots[1].clear();
+    else FilterSlots[1] = QStringLiteral("a.DBDID=") + Quoted(key);
+    RefreshData();
+}
+
+void TFrmTuan::AdjustSearchCondition() { SearchCondition = QualifyDelegationColumn(SearchCondition); }
+
+bool TFrmTuan::RunDialog(const QString& delegation, bool lockDelegation)
+{
+    DataSet* q = Query1();
+    TFrmTuanInput dlg(this);
+    dlg.SetDataSource(q);
+    if (lockDelegation) dlg.LockDelegation(delegation);
+    else dlg.cboDBD()->SetKeyText(delegation);
+    if (dlg.exec() != QDialog::Accepted) {
+        q->Cancel();
+        q->CancelUpdates();
+        return false;
+    }
+    const QString text = dlg.cboDBD()->currentText();
+    const int sep = int(text.indexOf(QStringLiteral(" - ")));
+    q->SetValue(QStringLiteral("DBDID"), dlg.cboDBD()->KeyText());
+    q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
+    // SaveEdits shows the server's refusal itself.
+    if (!SaveEdits()) {
+        q->Cancel();
+        q->CancelUpdates();
+        return false;
+    }
+    QString error;
+    if (!dlg.SaveEntries(&error) || !dlg.SaveMembers(&error)) {
+        ShowErrorText(this, error);
+        return false;
+    }
+    return true;
+}
+
+void TFrmTuan::BtnAddClick()
+{
+    if (!BeginAdd()) return;
+    DataSet* q = Query1();
+    if (!q->Append()) return;
+    QString code;
+    TDM::Instance()->GetNewCode(QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"), code);
+    q->SetValue(QStringLiteral("TTID"), code);
+    RunDialog(m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText(), false);
+}
+
+void TFrmTuan::BtnEditClick()
+{
+    if (!BeginEdit()) return;
+    DataSet* q = Query1();
+    const QString delegation = q->AsString(QStringLiteral("DBDID"));
+    if (!q->Edit()) return;
+    RunDialog(delegation, true);
+}
+
+void TFrmTuan::btnImportClick() { BeginImport(); }
+
+// ---- picker --------------------------------------------------------------------
+
+TFrmGetTuan::TFrmGetTuan(QWidget* owner)
+    : TFrmTuan(nullptr)
+{
+    setObjectName(QStringLiteral("FrmGetTuan"));
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择集体"), &RecUSER::tuan);
+}
+
+bool TFrmGetTuan::Changed() const { return m_picker->Changed(); }
+
+void TFrmGetTuan::FormShow()
+{
+    TFrmTuan::FormShow();
+    m_picker->FixSize();
+}
