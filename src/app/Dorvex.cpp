@@ -1,5 +1,6 @@
 // Program entry of the competition system.
 #include "admin/ConnectMySQLDBU.h"
+#include "admin/ConnectionsU.h"
 #include "app/Modes.h"
 #include "common/AnsiCodec.h"
 #include "common/Messages.h"
@@ -53,12 +54,7 @@ int RunInteractiveStart(QApplication& app)
     });
     TfrmExp* calculator = nullptr;
     StartHooks hooks;
-    // The connection profiles dialog is not part of this build yet: say so
-    // plainly and end, as the start does when the dialog is cancelled.
-    hooks.connectionProfiles = [] {
-        ShowNotAvailable(QStringLiteral("The connection profiles dialog ([Database] MoreConnections=1 in stock.ini)"));
-        return false;
-    };
+    hooks.connectionProfiles = [] { return ShowConnectionProfiles(); };
     hooks.connectDialog = [](const QString& failure) { return ShowConnectDialog(failure); };
     hooks.registerWindows = [&calculator](TFrmMain* main) { RegisterWindows(main, calculator); };
     hooks.createCalculator = [&calculator](TFrmMain* main) {

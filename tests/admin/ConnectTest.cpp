@@ -1,6 +1,7 @@
 // The connection frame and the connect dialog against the test server: the
 // database list, the checks of a chosen database, creating a database from
 // the creation script, and what the dialog writes to stock.ini.
+#include "AdminTestSupport.h"
 #include "admin/ConnectMySQLDBU.h"
 #include "admin/FrameConnectU.h"
 #include "common/IniFile.h"
@@ -26,127 +27,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Readable texts in assertion messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
-
-QString Msg(const char* key) { return GetMessageText(QString::fromLatin1(key)); }
-
-// Closes every message box by clicking `answer` (the static QMessageBox
-// functions read the button clicked), remembering the last one.
-class BoxClicker : public QObject {
-public:
-    explicit BoxClicker(QMessageBox::StandardButton answer = QMessageBox::Ok)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this, answer] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            defaultButton = box->standardButton(box->defaultButton());
-            ++count;
-            if (QAbstractButton* b = box->button(answer)) b->click();
-            else box->done(answer);
-        });
-        m_timer.start();
-    }
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    int count = 0;
-
-private:
-    QTimer m_timer;
-};
-
-// Answers the name prompt of "新建数据库" with `name` (nullptr: Cancel).
-class NamePrompt : public QObject {
-public:
-    explicit NamePrompt(const char* name)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this, name] {
-            auto* dlg = qobject_cast<TFrmInputQuery*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            ++count;
-            caption = dlg->windowTitle();
-            if (name) {
-                dlg->Edit1()->setText(QString::fromUtf8(name));
-                dlg->accept();
-            } else {
-                dlg->reject();
-            }
-        });
-        m_timer.start();
-    }
-    int count = 0;
-    QString caption;
-
-private:
-    QTimer m_timer;
-};
-
-class AdminEnv : public ::testing::Test {
-protected:
-    static inline TestDatabase* full = nullptr;
-    QTemporaryDir dir;
-
-    static void SetUpTestSuite() { full = new TestDatabase(QStringLiteral("dorvex_admin_full")); }
-    static void TearDownTestSuite()
-    {
-        delete full;
-        full = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(full->ok()) << full->error().toStdString();
-        CopyInstalledLanguageFiles(dir.path());
-        const QString sqlDir = dir.filePath(QStringLiteral("dbSQL/CHINESE_SIMPLIFIED"));
-        QDir().mkpath(sqlDir);
-        QFile::copy(TestServer::sourceDir() + QStringLiteral("/dist/dbSQL/CHINESE_SIMPLIFIED/stock.sql"),
-                    sqlDir + QStringLiteral("/stock.sql"));
-        full->writeStockIni(dir.path());
-        SetProgramFolder(dir.path());
-        SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
-        LoadMessageTexts();
-    }
-    void TearDown() override { SetProgramFolder(QString()); }
-
-    static QString ini(const QString& key, const QString& section = QStringLiteral("Database"))
-    {
-        return IniFile(StockIniFileName()).ReadString(section, key);
-    }
-    static void setIni(const QString& key, const QString& value, const QString& section = QStringLiteral("Database"))
-    {
-        IniFile f(StockIniFileName());
-        f.WriteString(section, key, value);
-        f.UpdateFile();
-    }
-    static QStringList items(QComboBox* box)
-    {
-        QStringList out;
-        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
-        return out;
-    }
-    static bool hasDatabase(const QString& name)
-    {
-        const auto names = full->column("show databases");
-        return names.contains(name.toUtf8());
-    }
-    static void drop(const QString& name) { full->exec("drop database if exists `" + name.toUtf8() + "`"); }
-    // Chooses `name` in the frame as the operator does.
-    static void choose(TFrameConnect& frame, const QString& name)
-    {
-        const int at = frame.cboDatabaseName()->findText(name);
-        ASSERT_GE(at, 0) << name.toStdString();
-        frame.cboDatabaseName()->setCurrentIndex(at);
-        emit frame.cboDatabaseName()->activated(at);
-    }
-};
 
 TEST_F(AdminEnv, LoadFromConfigListsUserDatabasesAndSelectsTheConfiguredOne)
 {
@@ -351,12 +232,7 @@ TEST_F(AdminEnv, LanguageSectionsAreComplete)
     BoxClicker boxes;
     QTimer::singleShot(0, &dlg, [&] { dlg.reject(); });
     dlg.exec();
-    TMultilanguage* ml = TMultilanguage::Of(&dlg);
-    ASSERT_NE(ml, nullptr);
-    for (const char* file : {"CHINESE_SIMPLIFIED.ini", "ENGLISH.ini"}) {
-        const QString path = TestServer::sourceDir() + QStringLiteral("/dist/Lang/") + QLatin1String(file);
-        EXPECT_EQ(ml->MissingKeys(path), QStringList()) << file;
-    }
+    ExpectLanguageSectionsComplete(&dlg);
 }
 
 } // namespace
