@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "registry/RegistryCommon.h"
 
+#include <QTreeWidgetItem>
 #include <algorithm>
 
 int ClassCodeLevel(const QString& code)
@@ -60,6 +61,21 @@ ClassForest BuildClassForest(const QList<QPair<QString, QString>>& rows)
     std::stable_sort(f.top.begin(), f.top.end(), byCaption);
     for (ClassNode& n : f.nodes) std::stable_sort(n.children.begin(), n.children.end(), byCaption);
     return f;
+}
+
+QTreeWidgetItem* FillTree(const ClassForest& forest,
+                          const std::function<QTreeWidgetItem*(QTreeWidgetItem* parent, int index)>& make)
+{
+    std::vector<QTreeWidgetItem*> items(forest.nodes.size(), nullptr);
+    std::function<void(int, QTreeWidgetItem*)> add = [&](int index, QTreeWidgetItem* parent) {
+        QTreeWidgetItem* item = make(parent, index);
+        items[size_t(index)] = item;
+        const ClassNode& n = forest.nodes[size_t(index)];
+        for (int child : n.children) add(child, item);
+        if (!n.children.empty()) item->setExpanded(true);
+    };
+    for (int top : forest.top) add(top, nullptr);
+    return items.empty() ? nullptr : items[0];
 }
 
 bool ReadClassRows(Connection& c, QList<QPair<QString, QString>>& rows, QString* error)

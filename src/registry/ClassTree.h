@@ -6,7 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
+
+class QTreeWidgetItem;
 
 inline constexpr const char* RootClassCode = "0000000000";
 
@@ -40,6 +43,12 @@ struct ClassForest {
 // when there is none. Captions are the names without surrounding blanks;
 // children at every level and the top level are sorted by caption.
 ClassForest BuildClassForest(const QList<QPair<QString, QString>>& rows);
+// Creates the items of a forest through `make(parent, node index)` (parent
+// null at the top level), each node after its parent, and expands every
+// node that has children. Returns the item of the first row (the root), or
+// null for an empty forest.
+QTreeWidgetItem* FillTree(const ClassForest& forest,
+                          const std::function<QTreeWidgetItem*(QTreeWidgetItem* parent, int index)>& make);
 // The rows of xmfl ordered by code (false with the error text).
 bool ReadClassRows(Connection& c, QList<QPair<QString, QString>>& rows, QString* error = nullptr);
 

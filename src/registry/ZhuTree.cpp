@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
-#include <functional>
 
 ZhuTables ZhuTablesOf(ZhuKind kind)
 {
@@ -137,18 +136,12 @@ void TZhuTree::LoadTree()
     m_building = true;
     tree->setUpdatesEnabled(false);
     tree->clear();
-    std::vector<QTreeWidgetItem*> items(forest.nodes.size(), nullptr);
-    std::function<void(int, QTreeWidgetItem*)> add = [&](int index, QTreeWidgetItem* parent) {
+    QTreeWidgetItem* root = FillTree(forest, [&](QTreeWidgetItem* parent, int index) {
         const ClassNode& n = forest.nodes[size_t(index)];
-        QTreeWidgetItem* item = addNode(parent, n.code, n.caption, index == 0);
-        items[size_t(index)] = item;
-        for (int child : n.children) add(child, item);
-        if (!n.children.empty()) item->setExpanded(true);
-    };
-    for (int top : forest.top) add(top, nullptr);
+        return addNode(parent, n.code, n.caption, index == 0);
+    });
     tree->setUpdatesEnabled(true);
     m_building = false;
-    QTreeWidgetItem* root = items.empty() ? nullptr : items[0];
     if (!root) return;
     tree->setCurrentItem(root);
     root->setExpanded(true);

@@ -111,18 +111,12 @@ void TFrmbsxm::LoadTree()
     m_building = true;
     tree->setUpdatesEnabled(false);
     tree->clear();
-    std::vector<QTreeWidgetItem*> items(forest.nodes.size(), nullptr);
-    std::function<void(int, QTreeWidgetItem*)> add = [&](int index, QTreeWidgetItem* parent) {
+    QTreeWidgetItem* root = FillTree(forest, [&](QTreeWidgetItem* parent, int index) {
         const ClassNode& n = forest.nodes[size_t(index)];
-        QTreeWidgetItem* item = addClassNode(parent, n.code, n.caption);
-        items[size_t(index)] = item;
-        for (int child : n.children) add(child, item);
-        if (!n.children.empty()) item->setExpanded(true);
-    };
-    for (int top : forest.top) add(top, nullptr);
+        return addClassNode(parent, n.code, n.caption);
+    });
     tree->setUpdatesEnabled(true);
     m_building = false;
-    QTreeWidgetItem* root = items.empty() ? nullptr : items[0];
     if (!root) return;
     tree->setCurrentItem(root);
     root->setExpanded(true);
