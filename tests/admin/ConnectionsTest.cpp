@@ -136,7 +136,7 @@ TEST_F(ProfilesEnv, OkTestsTheChosenProfileBeforeSaving)
     EXPECT_EQ(ini(QStringLiteral("DatabaseName"), QStringLiteral("Database1")), QStringLiteral("dorvex_admin_gone"));
 }
 
-TEST_F(ProfilesEnv, NewAddsTheConnectDialogsChoiceAndCancelKeepsTheList)
+TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
 {
     TFrmConnections dlg;
     BoxClicker boxes;
@@ -177,6 +177,26 @@ TEST_F(ProfilesEnv, NewAddsTheConnectDialogsChoiceAndCancelKeepsTheList)
         QString plain;
         EXPECT_TRUE(UnscramblePassword(ini(QStringLiteral("Password")), &plain));
         EXPECT_EQ(plain, TestServer::password());
+
+        // Edit the first row: the connect dialog opens on its values.
+        dlg.ConnLV()->clearSelection();
+        dlg.ConnLV()->topLevelItem(0)->setSelected(true);
+        QString shownDatabase;
+        QTimer::singleShot(50, &dlg, [&] {
+            auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget());
+            if (!c) return;
+            TFrameConnect* f = c->FrameConnect1();
+            shownDatabase = f->SelectedDatabase();
+            f->EdtUserName()->setText(QStringLiteral("someone"));
+            c->BitBtn1()->click();
+        });
+        dlg.EditB()->click();
+        EXPECT_EQ(shownDatabase, QStringLiteral("dorvex_admin_full"));
+        EXPECT_EQ(dlg.Profiles().value(0).userName, QStringLiteral("someone"));
+        EXPECT_EQ(ini(QStringLiteral("UserName")), QStringLiteral("someone"));
+        EXPECT_EQ(ini(QStringLiteral("DatabaseName")), QStringLiteral("dorvex_admin_full"));
+        EXPECT_EQ(ini(QStringLiteral("DefaultConnIndex")), QStringLiteral("0"));
+        EXPECT_EQ(ini(QStringLiteral("DatabaseName"), QStringLiteral("Database1")), QStringLiteral("dorvex_admin_second"));
     });
 }
 
