@@ -9,6 +9,7 @@
 #include "data/DMU.h"
 #include "i18n/Language.h"
 #include "registry/TuanU.h"
+#include "registry/TuanYuanU.h"
 #include "registry/bsxmU.h"
 #include "registry/dbdU.h"
 #include "registry/ydyU.h"
@@ -45,6 +46,7 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setDocumentFactory(QStringLiteral("ydy"), [] { return new TFrmydy(nullptr); });
     main->setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
     main->setDocumentFactory(QStringLiteral("tuan"), [] { return new TFrmTuan(nullptr); });
+    main->setDocumentFactory(QStringLiteral("tuanyuan"), [] { return new TFrmTuanYuan(nullptr); });
 }
 
 int RunInteractiveStart(QApplication& app)

@@ -11,6 +11,11 @@
 #include "registry/PickerSupport.h"
 #include "registry/TuanInputU.h"
 #include "registry/TuanU.h"
+#include "registry/TuanYuanU.h"
+#include "registry/ydyU.h"
+#include "forms/controls/SPBtnClearComboBox.h"
+#include <QTest>
+#include <QTreeWidget>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -309,6 +314,7 @@ TEST_F(Collectives, WindowsHaveCompleteLanguageSections)
     windows.push_back(std::make_unique<TFrmTuan>());
     windows.push_back(std::make_unique<TFrmGetTuan>());
     windows.push_back(std::make_unique<TFrmTuanInput>());
+    windows.push_back(std::make_unique<TFrmTuanYuan>());
     for (auto& w : windows) {
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
@@ -325,4 +331,124 @@ TEST_F(Collectives, WindowsHaveCompleteLanguageSections)
         }
         w->hide();
     }
+}
+
+namespace {
+QTreeWidgetItem* Node(QTreeWidget* tree, const QString& text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+} // namespace
+
+TEST_F(Collectives, MembersTreeFiltersAddsMarkedAthletesAndGuardsCollectives)
+{
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000004','赵六','0001'),"
+                        "('000005','钱七','0001');"
+                        "insert into kf_tuan_ti values ('0001','京一','0001'),('0002','沪一','0002');"
+                        "insert into kf_tuan_ti_ren_yuan values ('0001','000001'),('0002','000003')"));
+    auto w = std::make_unique<TFrmTuanYuan>(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1000, 640);
+    ASSERT_TRUE(ShowActive(w.get()));
+    QTreeWidget* tree = w->TreeView1();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), Msg("alldbd"));
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* bj = Node(tree, QStringLiteral("[0001]北京队"));
+    QTreeWidgetItem* tuan = Node(tree, QStringLiteral("[0001]京一"));
+    ASSERT_NE(bj, nullptr);
+    ASSERT_NE(tuan, nullptr);
+    EXPECT_EQ(tuan->parent(), bj);
+    EXPECT_EQ(w->Query1()->RecordCount(), 2);
+    EXPECT_FALSE(w->BtnEdit()->isVisible());
+
+    // Adding members needs a collective.
+    tree->setCurrentItem(bj);
+    w->TreeView1Click();
+    EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("b.DBDID=\"0001\"")));
+    EXPECT_FALSE(w->MenuItem_EditTuan()->isEnabled());
+    EXPECT_TRUE(w->MenuItem_AddTuan()->isEnabled());
+    {
+        BoxAnswerer boxes(QMessageBox::Ok);
+        w->BtnAdd()->click();
+        EXPECT_EQ(boxes.text(), Msg("plsseltuan"));
+    }
+    tree->setCurrentItem(tuan);
+    w->TreeView1Click();
+    EXPECT_EQ(w->Query1()->RecordCount(), 1);
+
+    // The picker offers the delegation's athletes not yet members; two marked rows join.
+    QStringList offered;
+    {
+    ModalScript script({[&](QWidget* d) {
+        auto* picker = qobject_cast<TFrmGetydy0*>(d);
+        ASSERT_NE(picker, nullptr);
+        QTimer::singleShot(0, picker, [&, picker] {
+            EXPECT_FALSE(picker->cboDBD()->isEnabled());
+            EXPECT_EQ(picker->cboDBD()->KeyText(), QStringLiteral("0001"));
+            DataSet* p = picker->Query1();
+            for (int r = 0; r < p->RecordCount(); ++r) offered << p->DisplayTextAt(r, p->FieldIndex(QStringLiteral("YDYID")));
+            QItemSelectionModel* sel = picker->DBGrid1()->selectionModel();
+            const auto* model = picker->DBGrid1()->model();
+            sel->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            sel->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            picker->Picker()->BtnSelect()->click();
+        });
+    }});
+    w->BtnAdd()->click();
+    EXPECT_EQ(script.unexpected, 0);
+    }
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("000002"), QStringLiteral("000004"), QStringLiteral("000005")}));
+    EXPECT_EQ(Rows(QStringLiteral("select YDYID from kf_tuan_ti_ren_yuan where TTID='0001' order by YDYID")),
+              (QList<QList<QString>>{{QStringLiteral("000001")}, {QStringLiteral("000002")}, {QStringLiteral("000005")}}));
+    EXPECT_EQ(w->Query1()->RecordCount(), 3);
+
+    // A collective with members is not deleted.
+    {
+        BoxAnswerer boxes(QMessageBox::Yes);
+        w->DeleteCollective();
+        EXPECT_EQ(boxes.texts, QStringList{Msg("deltyfirst")});
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_tuan_ti where TTID='0001'")), QStringLiteral("1"));
+    }
+
+    // A collective added from a delegation's collective keeps that delegation.
+    ModalScript add({[&](QWidget* d) {
+        auto* dlg = AsDialog(d);
+        if (!dlg) return;
+        EXPECT_EQ(dlg->edtTTID()->text(), QStringLiteral("0003"));
+        EXPECT_EQ(dlg->cboDBD()->KeyText(), QStringLiteral("0001"));
+        EXPECT_FALSE(dlg->cboDBD()->isEnabled());
+        EXPECT_FALSE(dlg->btnSelDBD()->isEnabled());
+        Type(dlg->edtTTName(), QStringLiteral("京二"));
+        dlg->BitBtn1()->click();
+    }});
+    ASSERT_EQ(tree->currentItem(), tuan);
+    w->AddCollective();
+    EXPECT_EQ(add.stepsRun(), 1);
+    EXPECT_EQ(add.unexpected, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select TTName,DBDID from kf_tuan_ti where TTID='0003'")),
+              (QList<QList<QString>>{{QStringLiteral("京二"), QStringLiteral("0001")}}));
+    QTreeWidgetItem* added = Node(tree, QStringLiteral("[0003]京二"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), bj);
+    EXPECT_EQ(tree->currentItem(), added);
+    {
+        BoxAnswerer boxes(QMessageBox::Yes);
+        w->DeleteCollective();
+        EXPECT_EQ(boxes.texts, QStringList{Msg("SureDelete")});
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_tuan_ti where TTID='0003'")), QStringLiteral("0"));
+        EXPECT_EQ(Node(tree, QStringLiteral("[0003]京二")), nullptr);
+    }
+
+    // The root lists every member and keeps a running search, qualified for the join.
+    w->SearchCondition = QStringLiteral("DBDID=\"0002\"");
+    w->AdjustSearchCondition();
+    EXPECT_EQ(w->SearchCondition, QStringLiteral("b.DBDID=\"0002\""));
+    tree->setCurrentItem(root);
+    w->TreeView1Click();
+    EXPECT_TRUE(w->LastSQL().contains(QStringLiteral("b.DBDID=\"0002\""))) << w->LastSQL().toStdString();
+    EXPECT_EQ(w->Query1()->RecordCount(), 1);
 }
