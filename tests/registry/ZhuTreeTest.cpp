@@ -165,6 +165,15 @@ TEST_F(ZhuTree, DroppingAnEntryMovesItAndTheRootTakesItOutOfEveryGroup)
     BoxAnswerer boxes(QMessageBox::Ok);
     EXPECT_TRUE(w->zhu->DropEntry(target, QStringLiteral("ZZ"), QStringLiteral("X1")));
     EXPECT_EQ(boxes.count(), 0);
+
+    // A refused statement is shown with the server's text under "MTError".
+    Exec(QStringLiteral("rename table kf_ge_ren_bi_sai to kf_ge_ren_bi_sai_away"));
+    EXPECT_FALSE(w->zhu->DropEntry(target, QStringLiteral("A1"), QStringLiteral("X1")));
+    Exec(QStringLiteral("rename table kf_ge_ren_bi_sai_away to kf_ge_ren_bi_sai"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.title, Msg("MTError"));
+    EXPECT_EQ(boxes.icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("kf_ge_ren_bi_sai"))) << boxes.text().toStdString();
 }
 
 // Both tables, with keys that need escaping.
