@@ -197,22 +197,7 @@ bool TFrmTuanInput::SaveMembers(QString* error)
 
 void TFrmTuanInput::btnSelDBDClick()
 {
-    TFrmGetdbd picker(this);
-    picker.exec();
-    if (picker.Changed()) {
-        const QString selected = m_ui->cboDBD->KeyText();
-        QStringList items;
-        TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
-                                         QStringLiteral("DBDID"));
-        m_ui->cboDBD->clear();
-        m_ui->cboDBD->addItems(items);
-        m_ui->cboDBD->SetKeyText(selected);
-    }
-    DataSet* q = picker.Query1();
-    if (picker.result() == QDialog::Accepted && q && q->Active() && !q->IsEmpty()) {
-        m_ui->cboDBD->SetKeyText(q->AsString(QStringLiteral("DBDID")).trimmed());
-        LoadMembers();
-    }
+    if (PickDelegationInto(this, m_ui->cboDBD)) LoadMembers();
 }
 
 bool TFrmTuanInput::eventFilter(QObject* o, QEvent* e)

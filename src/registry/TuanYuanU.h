@@ -18,6 +18,8 @@ public:
     void AdjustSearchCondition() override;
     void LoadTree() override;
     void TreeView1Click() override;
+    // The tree is complete when built: a drop changes nothing in it.
+    void TreeView1DragDrop(QDropEvent*, QTreeWidgetItem*, QTreeWidgetItem*) override {}
 
     // Members of the selected collective chosen in the athlete picker.
     void BtnAddClick() override;

@@ -6,6 +6,12 @@
 #include "registry/RegistryCommon.h"
 #include "registry/dbdInputU.h"
 
+#include "forms/controls/KeyComboBox.h"
+#include "forms/controls/SPBtnClearComboBox.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 const QStringList& DelegationColumns()
@@ -15,6 +21,57 @@ const QStringList& DelegationColumns()
                                   QStringLiteral("LingDuiPhone"), QStringLiteral("JiaoLianName"),
                                   QStringLiteral("JiaoLianSex")};
     return c;
+}
+
+void FillDelegationBox(TKeyComboBox* box)
+{
+    QStringList items;
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
+                                     QStringLiteral("DBDID"));
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+}
+
+bool PickDelegationInto(QWidget* parent, TKeyComboBox* box)
+{
+    TFrmGetdbd picker(parent);
+    picker.exec();
+    if (picker.Changed()) {
+        const QString selected = box->KeyText();
+        FillDelegationBox(box);
+        box->SetKeyText(selected);
+    }
+    DataSet* q = picker.Query1();
+    if (picker.result() != QDialog::Accepted || !q || !q->Active() || q->IsEmpty()) return false;
+    box->SetKeyText(q->AsString(QStringLiteral("DBDID")).trimmed());
+    return true;
+}
+
+TDelegationFilter AddDelegationFilter(TBasicDataInputForm* window)
+{
+    TDelegationFilter f;
+    f.panel = new QFrame(window);
+    f.panel->setObjectName(QStringLiteral("Panel1"));
+    auto* row = new QHBoxLayout(f.panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    f.label = new QLabel(QStringLiteral("代表队"), f.panel);
+    f.label->setObjectName(QStringLiteral("Label1"));
+    f.box = new TKeyComboBox(f.panel);
+    f.box->setObjectName(QStringLiteral("cboDBD"));
+    f.box->setMinimumWidth(180);
+    f.box->setMaxVisibleItems(20);
+    f.clear = new TSPBtnClearComoBox(f.panel);
+    f.clear->setObjectName(QStringLiteral("sbtnClearDBD"));
+    f.clear->SetComoboxObject(f.box);
+    f.label->setBuddy(f.box);
+    row->addWidget(f.label);
+    row->addWidget(f.box);
+    row->addWidget(f.clear);
+    window->AddToGridBand(f.panel);
+    FillDelegationBox(f.box);
+    return f;
 }
 
 TFrmdbd::TFrmdbd(QWidget* parent)

@@ -3,9 +3,30 @@
 #include "forms/BasicDataInputU.h"
 
 class TPickerSupport;
+class QFrame;
+class QLabel;
+class TKeyComboBox;
+class TSPBtnClearComoBox;
 
 // The columns a delegation row is written with (kf_dai_biao_dui).
 const QStringList& DelegationColumns();
+
+// Fills `box` with every delegation ("code - name"), nothing selected.
+void FillDelegationBox(TKeyComboBox* box);
+// The delegation picker for a dialog's delegation box: the box is refilled
+// when delegations changed meanwhile (keeping its choice) and takes the
+// chosen one. True when a delegation was chosen.
+bool PickDelegationInto(QWidget* parent, TKeyComboBox* box);
+
+// The "代表队" filter panel (Panel1: Label1, cboDBD, sbtnClearDBD) placed in
+// a browser's grid band, filled with the delegations.
+struct TDelegationFilter {
+    QFrame* panel = nullptr;
+    QLabel* label = nullptr;
+    TKeyComboBox* box = nullptr;
+    TSPBtnClearComoBox* clear = nullptr;
+};
+TDelegationFilter AddDelegationFilter(TBasicDataInputForm* window);
 
 class TFrmdbd : public TBasicDataInputForm {
     Q_OBJECT

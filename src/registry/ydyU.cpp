@@ -355,30 +355,11 @@ TFrmydy0::TFrmydy0(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frmydy0"));
     SetUpAthleteBrowser(this);
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("Panel1"));
-    auto* row = new QHBoxLayout(m_panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    m_label = new QLabel(QStringLiteral("代表队"), m_panel);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_cboDBD = new TKeyComboBox(m_panel);
-    m_cboDBD->setObjectName(QStringLiteral("cboDBD"));
-    m_cboDBD->setMinimumWidth(180);
-    m_cboDBD->setMaxVisibleItems(20);
-    m_clearDBD = new TSPBtnClearComoBox(m_panel);
-    m_clearDBD->setObjectName(QStringLiteral("sbtnClearDBD"));
-    m_clearDBD->SetComoboxObject(m_cboDBD);
-    m_label->setBuddy(m_cboDBD);
-    row->addWidget(m_label);
-    row->addWidget(m_cboDBD);
-    row->addWidget(m_clearDBD);
-    AddToGridBand(m_panel);
-    QStringList items;
-    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
-                                     QStringLiteral("DBDID"));
-    m_cboDBD->addItems(items);
-    m_cboDBD->setCurrentIndex(-1);
+    const TDelegationFilter filter = AddDelegationFilter(this);
+    m_panel = filter.panel;
+    m_label = filter.label;
+    m_cboDBD = filter.box;
+    m_clearDBD = filter.clear;
     connect(m_cboDBD, &TKeyComboBox::Change, this, &TFrmydy0::cboDBDChange);
 }
 
