@@ -59,18 +59,6 @@ bool RunUnattendedBackup(const QString& fileName, QString* error)
     return true;
 }
 
-bool ConnectAndCheck(TDM& dm, const std::function<bool()>& connectDialog)
-{
-    for (;;) {
-        if (dm.ConnectDatabase() && dm.CheckTables()) return true;
-        if (!connectDialog) {
-            ShowNotAvailable(QStringLiteral("The connect dialog"));
-            return false;
-        }
-        if (!connectDialog()) return false;
-    }
-}
-
 void ShowNotAvailable(const QString& what)
 {
     QMessageBox::information(nullptr, MessageText(QStringLiteral("MTInformation")),

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <functional>
 
-class TDM;
 
 enum class ProgramMode { Interactive, DataManager, DynamicServer, Backup };
 
@@ -24,10 +23,6 @@ ModeChoice ChooseMode(const QStringList& arguments);
 // own (compression on, user "root" when none is configured). The program
 // ignores the result; tests read it.
 bool RunUnattendedBackup(const QString& fileName, QString* error = nullptr);
-
-// ConnectDatabase, then CheckTables; while either fails, the connect dialog
-// decides: true tries again (with what it wrote to stock.ini), false gives up.
-bool ConnectAndCheck(TDM& dm, const std::function<bool()>& connectDialog);
 
 // The window of each mode; an empty handler means that window does not
 // exist in this build, which is said plainly instead.
