@@ -356,11 +356,19 @@ View readView(const XmlNode& n, QSet<QString>* unknown)
         a.boolean("AllowHTMLTags", &v.allowHtml);
         a.boolean("AllowExpressions", &v.allowExpressions);
         a.boolean("HideZeros", &v.hideZeros);
+        a.num("CharSpacing", &v.charSpacing);
+        a.num("ParagraphGap", &v.paragraphGap);
+        a.integer("Rotation", &v.rotation);
+        a.boolean("Underlines", &v.underlines);
+        a.boolean("Clipped", &v.clipped);
     }
     if (v.kind != ViewKind::Unknown) {
         a.frame(&v.frame);
         a.color("Color", &v.fillColor);
         a.color("Fill.BackColor", &v.fillColor);
+        a.str("BrushStyle", &v.fillStyle); // the older files
+        a.str("Fill.Style", &v.fillStyle);
+        a.color("Fill.ForeColor", &v.fillForeColor);
         a.str("DataSetName", &v.dataSetName);
         a.str("DataField", &v.dataField);
     }
@@ -394,6 +402,9 @@ Band readBand(const XmlNode& n, QSet<QString>* unknown)
     a.boolean("ReprintOnNewPage", &b.keepHeader);
     a.str("DataSetName", &b.dataSetName);
     a.integer("RowCount", &b.rowCount);
+    a.integer("Columns", &b.columns);
+    a.num("ColumnWidth", &b.columnWidth);
+    a.num("ColumnGap", &b.columnGap);
     a.str("Condition", &b.condition);
     a.str("Filter", &b.filter);
     a.str("Child", &b.child);
@@ -431,6 +442,8 @@ Page readPage(const XmlNode& n, QSet<QString>* unknown)
     for (const auto& c : n.children) {
         if (BandKindFromClass(c.tag) != BandKind::Unknown) {
             p.bands.push_back(readBand(c, unknown));
+        } else if (ViewKindFromClass(c.tag) != ViewKind::Unknown) {
+            p.views.push_back(readView(c, unknown));
         } else {
             p.extraChildren.append(c);
             unknown->insert(c.tag);
@@ -578,6 +591,8 @@ XmlNode writeView(const View& v)
         o.boolean("AllowExpressions", v.allowExpressions, d.allowExpressions);
         o.boolean("AllowHTMLTags", v.allowHtml, d.allowHtml);
         o.boolean("AutoWidth", v.autoWidth, d.autoWidth);
+        o.number("CharSpacing", v.charSpacing, d.charSpacing);
+        o.boolean("Clipped", v.clipped, d.clipped);
         o.str("DisplayFormat.FormatStr", v.displayFormat, d.displayFormat);
         o.str("DisplayFormat.Kind", v.displayKind, d.displayKind);
         if (!v.parentFont) o.font(v.font, false);
@@ -586,8 +601,11 @@ XmlNode writeView(const View& v)
         o.str("HAlign", v.hAlign, d.hAlign);
         o.boolean("HideZeros", v.hideZeros, d.hideZeros);
         o.number("LineSpacing", v.lineSpacing, d.lineSpacing);
+        o.number("ParagraphGap", v.paragraphGap, d.paragraphGap);
         o.boolean("ParentFont", v.parentFont, d.parentFont);
+        o.number("Rotation", v.rotation, d.rotation);
         o.str("StretchMode", v.stretchMode, d.stretchMode);
+        o.boolean("Underlines", v.underlines, d.underlines);
         o.str("VAlign", v.vAlign, d.vAlign);
         o.boolean("WordWrap", v.wordWrap, d.wordWrap);
     }
@@ -595,6 +613,8 @@ XmlNode writeView(const View& v)
         o.str("DataField", v.dataField);
         o.str("DataSetName", v.dataSetName);
         if (v.fillColor != d.fillColor) o.always("Fill.BackColor", QString::number(v.fillColor));
+        if (v.fillForeColor != d.fillForeColor) o.always("Fill.ForeColor", QString::number(v.fillForeColor));
+        o.str("Fill.Style", v.fillStyle, d.fillStyle);
         o.frame(v.frame);
     }
     if (v.kind == ViewKind::Picture) {
@@ -621,6 +641,9 @@ XmlNode writeBand(const Band& b)
     o.place(b.name, b.left, b.top, b.width, b.height);
     o.boolean("AllowSplit", b.allowSplit, d.allowSplit);
     o.str("Child", b.child);
+    if (b.columns != d.columns) o.always("Columns", QString::number(b.columns));
+    o.number("ColumnGap", b.columnGap, d.columnGap);
+    o.number("ColumnWidth", b.columnWidth, d.columnWidth);
     o.str("Condition", b.condition);
     o.str("DataSetName", b.dataSetName);
     o.str("Filter", b.filter);
@@ -657,6 +680,7 @@ XmlNode writePage(const Page& p)
     o.boolean("TitleBeforeHeader", p.titleBeforeHeader, d.titleBeforeHeader);
     o.rest(p.extra);
     for (const auto& b : p.bands) n.children.append(writeBand(b));
+    for (const auto& v : p.views) n.children.append(writeView(v));
     n.children.append(p.extraChildren);
     return n;
 }

@@ -191,6 +191,7 @@ private:
     bool m_pageHasBody = false;
     bool m_pageHasData = false; // rows or footers printed: "start new page" has something to separate
     bool m_inPageBand = false;
+    bool m_designPageStart = false; // the next page begins a design page
     const Band* m_title = nullptr;
     const Band* m_summary = nullptr;
     const Band* m_pageHeader = nullptr;
@@ -747,11 +748,27 @@ void Run::beginPage()
     m_pageHasBody = false;
     if (m_opt.progress) m_opt.progress(int(m_out->pages.size()));
 
+    // Objects lying on the page itself come first, so that every band
+    // prints over them.
+    if (!m_page->views.empty()) {
+        static const Band pageBand;
+        const double left = m_page->leftMargin * PxPerMm;
+        QList<DisplayItem> items;
+        for (const auto& v : m_page->views) layoutView(pageBand, v, pageHeightPx(), &items);
+        for (auto& it : items) {
+            it.rect.translate(left, m_cursor);
+            m_current->items.append(std::move(it));
+        }
+    }
+
     const bool first = m_pageNo == 1;
+    // Each design page opens with its own title.
+    const bool firstOfDesign = m_designPageStart;
+    m_designPageStart = false;
     m_inPageBand = true;
-    if (first && m_title && m_page->titleBeforeHeader) emitBand(m_title);
+    if (firstOfDesign && m_title && m_page->titleBeforeHeader) emitBand(m_title);
     if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage)) emitFixed(m_pageHeader, m_cursor);
-    if (first && m_title && !m_page->titleBeforeHeader) emitBand(m_title);
+    if (firstOfDesign && m_title && !m_page->titleBeforeHeader) emitBand(m_title);
     if (m_columnHeader) emitFixed(m_columnHeader, m_cursor);
     for (const Band* h : m_reprint) emitFixed(h, m_cursor);
     m_inPageBand = false;
@@ -1040,10 +1057,14 @@ void Run::printBlock(const Block& b, const ReportDataSource* master, int masterR
 
 bool Run::usesTotalPages() const
 {
-    for (const auto& p : m_report.pages)
+    auto uses = [](const View& v) { return v.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive); };
+    for (const auto& p : m_report.pages) {
         for (const auto& b : p.bands)
             for (const auto& v : b.views)
-                if (v.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive)) return true;
+                if (uses(v)) return true;
+        for (const auto& v : p.views)
+            if (uses(v)) return true;
+    }
     return false;
 }
 
@@ -1095,6 +1116,7 @@ bool Run::render(QString* error)
             }
             if (m_current) finishPage(false);
             m_current = nullptr;
+            m_designPageStart = true;
             beginPage();
             for (const auto& blk : m_blocks) printBlock(blk);
             if (m_summary) emitBand(m_summary);

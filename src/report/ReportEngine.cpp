@@ -113,11 +113,13 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
                 else names << part.text.trimmed();
             }
         };
-        for (const auto& p : m_report.pages)
+        for (const auto& p : m_report.pages) {
             for (const auto& b : p.bands) {
                 collect(QLatin1Char('[') + b.condition + QLatin1Char(']'));
                 for (const auto& v : b.views) collect(v.text + v.fileLink);
             }
+            for (const auto& v : p.views) collect(v.text + v.fileLink);
+        }
         static const QStringList system = {QStringLiteral("page#"), QStringLiteral("totalpages#"), QStringLiteral("line#"),
                                            QStringLiteral("page"), QStringLiteral("totalpages"), QStringLiteral("line"),
                                            QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("now"),

@@ -66,10 +66,20 @@ struct View {
     QString stretchMode = QStringLiteral("smDontStretch");
     FrameSpec frame;
     qint64 fillColor = ColorNone;
+    // Brush of the fill: bsSolid, bsClear or a hatch (bsHorizontal, bsVertical,
+    // bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross) drawn in fillForeColor
+    // over fillColor.
+    QString fillStyle = QStringLiteral("bsSolid");
+    qint64 fillForeColor = ColorBlack;
     QString displayKind = QStringLiteral("fkText");
     QString displayFormat;
     double gapX = 2, gapY = 1;
     double lineSpacing = 2;
+    double charSpacing = 0;  // extra pixels after every character
+    double paragraphGap = 0; // indent of the first line of each paragraph, pixels
+    int rotation = 0;        // degrees, counter-clockwise
+    bool underlines = false; // a ruled line under every text line, as on lined paper
+    bool clipped = true;     // text is cut at the object's edges
     bool allowHtml = false;
     bool allowExpressions = true;
     bool hideZeros = false;
@@ -111,6 +121,11 @@ struct Band {
     bool keepHeader = false;
     QString dataSetName;
     int rowCount = 0;
+    // Data bands printed in several columns: rows fill the columns from left
+    // to right, then the next line. Width and gap in pixels; a width of 0
+    // divides the page's width.
+    int columns = 1;
+    double columnWidth = 0, columnGap = 0;
     QString condition;
     QString filter; // data bands: rows for which this expression is false are skipped
     QString child;
@@ -137,6 +152,9 @@ struct Page {
     bool titleBeforeHeader = true;
     FontSpec font;
     std::vector<Band> bands;
+    // Objects placed on the page outside any band: printed on every page
+    // of this design page, behind the bands, relative to the margins.
+    std::vector<View> views;
     AttrList extra;
     QList<XmlNode> extraChildren;
 };

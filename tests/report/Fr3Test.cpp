@@ -102,3 +102,53 @@ TEST(Fr3File, ReferenceTemplatesPrintTheSameAfterASave)
         EXPECT_GT(a.pages.size(), 0);
     }
 }
+
+// Layout properties of memos and bands, and objects lying on the page
+// outside any band: read into the model, written back, read again the same.
+TEST(Fr3File, LayoutPropertiesAndPageObjectsSurviveASave)
+{
+    const QByteArray xml = R"(<TfrxReport><TfrxReportPage Name="P">
+      <TfrxMasterData Name="M" Top="10" Height="20" RowCount="3" Columns="3" ColumnWidth="200" ColumnGap="12,5">
+        <TfrxMemoView Name="A" Width="100" Height="20" Rotation="90" CharSpacing="2" ParagraphGap="8" Underlines="True"
+          Clipped="False" HAlign="haBlock" BrushStyle="bsBDiagonal" Color="255" Frame.Typ="15" Frame.Style="fsDouble" Text="x"/>
+        <TfrxShapeView Name="S" Width="30" Height="30" Fill.Style="bsCross" Fill.ForeColor="16711680" Fill.BackColor="65535"/>
+      </TfrxMasterData>
+      <TfrxMemoView Name="Loose" Left="5" Top="6" Width="50" Height="20" Text="on the page"/>
+      <TfrxLineView Name="Rule" Left="0" Top="40" Width="300" Height="0"/>
+    </TfrxReportPage></TfrxReport>)";
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    auto check = [](const Report& r) {
+        const Page& p = r.pages.at(0);
+        const Band& b = p.bands.at(0);
+        EXPECT_EQ(b.columns, 3);
+        EXPECT_DOUBLE_EQ(b.columnWidth, 200);
+        EXPECT_DOUBLE_EQ(b.columnGap, 12.5);
+        const View& a = b.views.at(0);
+        EXPECT_EQ(a.rotation, 90);
+        EXPECT_DOUBLE_EQ(a.charSpacing, 2);
+        EXPECT_DOUBLE_EQ(a.paragraphGap, 8);
+        EXPECT_TRUE(a.underlines);
+        EXPECT_FALSE(a.clipped);
+        EXPECT_EQ(a.hAlign, QStringLiteral("haBlock"));
+        EXPECT_EQ(a.fillStyle, QStringLiteral("bsBDiagonal"));
+        EXPECT_EQ(a.fillColor, 255);
+        EXPECT_EQ(a.frame.style, QStringLiteral("fsDouble"));
+        const View& s = b.views.at(1);
+        EXPECT_EQ(s.fillStyle, QStringLiteral("bsCross"));
+        EXPECT_EQ(s.fillForeColor, 16711680);
+        EXPECT_EQ(s.fillColor, 65535);
+        ASSERT_EQ(p.views.size(), 2u);
+        EXPECT_EQ(p.views[0].name, QStringLiteral("Loose"));
+        EXPECT_EQ(p.views[0].text, QStringLiteral("on the page"));
+        EXPECT_EQ(p.views[1].kind, ViewKind::Line);
+        EXPECT_TRUE(p.extraChildren.isEmpty());
+    };
+    check(r);
+    EXPECT_TRUE(r.unknownNames.isEmpty()) << r.unknownNames.join(QLatin1Char(' ')).toStdString();
+    Report back;
+    ASSERT_TRUE(ReadFr3(WriteFr3(r), &back, &err)) << err.toStdString();
+    check(back);
+    EXPECT_EQ(WriteFr3(back), WriteFr3(r));
+}

@@ -411,3 +411,59 @@ TEST(ReportRender, FilterSkipsRows)
     EXPECT_EQ(PageLines(out, 0), QStringList({QStringLiteral("1 王伟"), QStringLiteral("2 张娜"), QStringLiteral("2")}));
     EXPECT_TRUE(WriteFr3(r).contains("Filter="));
 }
+
+// Objects placed on a page outside any band print on every page of their
+// design page, before (under) what the bands print; every design page
+// opens with its own report title.
+TEST(ReportRender, PageObjectsAndATitlePerDesignPage)
+{
+    const QByteArray xml = R"(<TfrxReport>
+      <TfrxReportPage Name="P1" PaperWidth="100" PaperHeight="60" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5">
+        <TfrxReportTitle Name="T1" Top="0" Height="20"><TfrxMemoView Name="t1" Width="300" Height="20" Text="TITLE ONE"/></TfrxReportTitle>
+        <TfrxMasterData Name="M" Top="30" Height="40" RowCount="6">
+          <TfrxMemoView Name="m" Width="300" Height="40" Color="16777215" Text="ROW[Line#]"/>
+        </TfrxMasterData>
+        <TfrxMemoView Name="Stamp" Left="200" Top="10" Width="100" Height="20" Text="STAMP [Page#]"/>
+        <TfrxLineView Name="Rule" Left="0" Top="0" Width="0" Height="180"/>
+      </TfrxReportPage>
+      <TfrxReportPage Name="P2" PaperWidth="100" PaperHeight="60" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5">
+        <TfrxReportTitle Name="T2" Top="0" Height="20"><TfrxMemoView Name="t2" Width="300" Height="20" Text="TITLE TWO"/></TfrxReportTitle>
+        <TfrxMasterData Name="M2" Top="30" Height="20" RowCount="1"><TfrxMemoView Name="m2" Width="300" Height="20" Text="LAST"/></TfrxMasterData>
+      </TfrxReportPage>
+    </TfrxReport>)";
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(r, {}, &out, &err)) << err.toStdString();
+    // 60 mm less margins = 189 px: title + 4 rows on the first page, 2 rows on the second
+    ASSERT_EQ(out.pages.size(), 3);
+    const double margin = 5 * PxPerMm;
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const auto& items = out.pages[p].items;
+        int stamp = -1, rule = -1, firstBand = -1;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString obj = out.objectNames.value(items[i].object);
+            if (obj == QLatin1String("Stamp")) {
+                stamp = i;
+                EXPECT_EQ(items[i].text, QStringLiteral("STAMP %1").arg(p + 1));
+                EXPECT_NEAR(items[i].rect.left(), margin + 202, 0.01);
+                EXPECT_NEAR(items[i].rect.top(), margin + 11, 0.01);
+            } else if (obj == QLatin1String("Rule")) {
+                rule = i;
+                EXPECT_NEAR(items[i].rect.top(), margin, 0.01);
+            } else if (firstBand < 0) {
+                firstBand = i;
+            }
+        }
+        EXPECT_GE(stamp, 0);
+        EXPECT_GE(rule, 0);
+        EXPECT_LT(stamp, firstBand); // painted first: the bands' white fills cover it
+        EXPECT_LT(rule, firstBand);
+    }
+    EXPECT_EQ(PageLines(out, 0).first(), QStringLiteral("TITLE ONE"));
+    EXPECT_FALSE(PageLines(out, 1).contains(QStringLiteral("TITLE ONE")));
+    // the second design page has no page objects, and its own title
+    EXPECT_EQ(PageLines(out, 2), QStringList({QStringLiteral("TITLE TWO"), QStringLiteral("LAST")}));
+}
