@@ -43,10 +43,10 @@ int main(int argc, char** argv)
     };
     PreparedReport out;
     if (!RenderReport(tpl, opt, &out, &err)) {
-        fprintf(stderr, "%s\n", qPrintable(err));
+        fprintf(stderr, "%s: %s\n", argv[1], qPrintable(err));
         return 1;
     }
-    for (const auto& m : out.messages) fprintf(stderr, "%s\n", qPrintable(m));
+    for (const auto& m : out.messages) fprintf(stderr, "%s: %s\n", argv[1], qPrintable(m));
     const QString file = QString::fromLocal8Bit(argv[2]);
     ExportFormat format;
     if (!ExportFormatFromFileName(file, &format)) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!ExportReport(out, file, format, &err)) {
-        fprintf(stderr, "%s\n", qPrintable(err));
+        fprintf(stderr, "%s: %s\n", argv[1], qPrintable(err));
         return 1;
     }
     printf("%lld pages\n", static_cast<long long>(out.pages.size()));

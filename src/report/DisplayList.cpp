@@ -25,19 +25,39 @@ QFont FontEntry::toFont() const
     return f;
 }
 
+namespace {
+
+QString fontKey(const FontEntry& f)
+{
+    return QStringLiteral("%1\x1f%2\x1f%3%4%5%6").arg(f.family).arg(f.pixelSize, 0, 'g', 17).arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline)).arg(int(f.strikeOut));
+}
+
+} // namespace
+
 int PreparedReport::fontIndex(const FontEntry& f)
 {
-    const auto it = std::find(fonts.begin(), fonts.end(), f);
-    if (it != fonts.end()) return int(it - fonts.begin());
+    if (fontLookup.size() != fonts.size()) {
+        fontLookup.clear();
+        for (int i = int(fonts.size()) - 1; i >= 0; --i) fontLookup.insert(fontKey(fonts[i]), i);
+    }
+    const QString key = fontKey(f);
+    const auto it = fontLookup.constFind(key);
+    if (it != fontLookup.constEnd()) return *it;
     fonts.append(f);
+    fontLookup.insert(key, int(fonts.size() - 1));
     return int(fonts.size() - 1);
 }
 
 int PreparedReport::objectIndex(const QString& name)
 {
-    const qsizetype i = objectNames.indexOf(name);
-    if (i >= 0) return int(i);
+    if (objectLookup.size() != objectNames.size()) {
+        objectLookup.clear();
+        for (int i = int(objectNames.size()) - 1; i >= 0; --i) objectLookup.insert(objectNames[i], i);
+    }
+    const auto it = objectLookup.constFind(name);
+    if (it != objectLookup.constEnd()) return *it;
     objectNames.append(name);
+    objectLookup.insert(name, int(objectNames.size() - 1));
     return int(objectNames.size() - 1);
 }
 

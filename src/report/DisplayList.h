@@ -4,6 +4,7 @@
 // printer, PDF and every export paint or read this one list.
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -62,6 +63,9 @@ struct PreparedReport {
 
     int fontIndex(const FontEntry& f);
     int objectIndex(const QString& name);
+    // Lookups of fontIndex/objectIndex (rebuilt when the lists were changed
+    // directly): a page with many objects must not search the lists.
+    QHash<QString, int> fontLookup, objectLookup;
 
     // One line per item; numbers rounded to 0.01 pixel. What the golden
     // tests compare.

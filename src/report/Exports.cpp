@@ -1,4 +1,5 @@
 #include "report/Exports.h"
+#include "report/ReportLimits.h"
 
 #include "report/ReportModel.h"
 
@@ -228,6 +229,21 @@ bool ExportImages(const PreparedReport& r, const QString& fileName, ExportFormat
         return false;
     }
     dpi = qBound(24, dpi, 1200);
+    // A picture is held whole in memory: refuse pages that would not fit
+    // rather than fail half way or exhaust the memory.
+    for (int i = 0; i < r.pages.size(); ++i) {
+        const QSizeF px = r.pages[i].size * (dpi / 96.0);
+        if (!(px.width() * px.height() <= double(limits::ImagePixels))) {
+            setError(error, QStringLiteral("page %1 would be a picture of %2 x %3 pixels at %4 dpi; at most %5 million pixels "
+                                           "fit a picture: export it as PDF or at a lower resolution")
+                                .arg(i + 1)
+                                .arg(px.width(), 0, 'f', 0)
+                                .arg(px.height(), 0, 'f', 0)
+                                .arg(dpi)
+                                .arg(limits::ImagePixels / 1'000'000));
+            return false;
+        }
+    }
     if (format == ExportFormat::Tiff) {
         QSaveFile f(fileName);
         if (!f.open(QIODevice::WriteOnly)) {

@@ -3,6 +3,7 @@
 #include "report/ScriptFunctions.h"
 
 #include "common/PublicU.h"
+#include "report/ReportLimits.h"
 
 #include <cmath>
 
@@ -298,18 +299,46 @@ private:
         throw EvalFailure{QStringLiteral("%1 at position %2").arg(what).arg(peek().pos + 1)};
     }
 
-    static std::unique_ptr<ExprNode> binary(const QString& op, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b)
+    // Evaluating, visiting and freeing the tree recurse once per level, so
+    // both the parser's own recursion and the tree's depth are bounded: a
+    // chain of terms (1+1+1...) is as deep as it is long.
+    [[noreturn]] void tooDeep() const
+    {
+        fail(QStringLiteral("the expression is nested more than %1 levels deep").arg(limits::ExpressionDepth));
+    }
+    struct Deeper {
+        explicit Deeper(Parser* p) : m_p(p)
+        {
+            if (++m_p->m_depth > limits::ExpressionDepth) m_p->tooDeep();
+        }
+        ~Deeper() { --m_p->m_depth; }
+        Parser* m_p;
+    };
+    std::unique_ptr<ExprNode> binary(const QString& op, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b)
     {
         auto n = std::make_unique<ExprNode>();
         n->kind = ExprNode::Binary;
         n->name = op;
+        n->depth = qMax(a->depth, b->depth) + 1;
+        if (n->depth > limits::ExpressionDepth) tooDeep();
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
+        return n;
+    }
+    std::unique_ptr<ExprNode> unaryNode(const QString& op, std::unique_ptr<ExprNode> arg)
+    {
+        auto n = std::make_unique<ExprNode>();
+        n->kind = ExprNode::Unary;
+        n->name = op;
+        n->depth = arg->depth + 1;
+        if (n->depth > limits::ExpressionDepth) tooDeep();
+        n->args.push_back(std::move(arg));
         return n;
     }
 
     std::unique_ptr<ExprNode> orExpr()
     {
+        Deeper guard(this);
         auto left = andExpr();
         while (isWord("or") || isWord("xor") || isOp("||")) {
             QString op = next().text.toLower();
@@ -331,11 +360,8 @@ private:
     {
         if (isWord("not")) {
             next();
-            auto n = std::make_unique<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = QStringLiteral("not");
-            n->args.push_back(notExpr());
-            return n;
+            Deeper guard(this);
+            return unaryNode(QStringLiteral("not"), notExpr());
         }
         return relation();
     }
@@ -373,11 +399,8 @@ private:
     {
         if (isOp("-") || isOp("+")) {
             const QString op = next().text;
-            auto n = std::make_unique<ExprNode>();
-            n->kind = ExprNode::Unary;
-            n->name = op;
-            n->args.push_back(unary());
-            return n;
+            Deeper guard(this);
+            return unaryNode(op, unary());
         }
         if (isWord("not")) return notExpr();
         return primary();
@@ -422,6 +445,8 @@ private:
                 }
                 if (peek().type != Token::RParen) fail(QStringLiteral("')' expected, found '%1'").arg(describe(peek())));
                 next();
+                for (const auto& a : n->args) n->depth = qMax(n->depth, a->depth + 1);
+                if (n->depth > limits::ExpressionDepth) tooDeep();
                 return n;
             }
             if (Lexer::isWordOperator(t.text)) {
@@ -445,6 +470,7 @@ private:
 
     std::vector<Token> m_t;
     size_t m_p = 0;
+    int m_depth = 0;
 };
 
 // ---------------------------------------------------------------- evaluation
@@ -572,6 +598,10 @@ bool EvalContext::aggregate(const ExprNode& call, Value*, QString* error)
 
 std::shared_ptr<const Expression> Expression::parse(const QString& text, QString* error)
 {
+    if (text.size() > limits::ExpressionLength) {
+        if (error) *error = QStringLiteral("the expression has %1 characters; at most %2").arg(text.size()).arg(limits::ExpressionLength);
+        return nullptr;
+    }
     try {
         Lexer lexer(text);
         Parser parser(lexer.run());

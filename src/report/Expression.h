@@ -25,6 +25,7 @@ struct ExprNode {
     QString dataSet; // field references
     Value literal;
     std::vector<std::unique_ptr<ExprNode>> args;
+    int depth = 1; // levels of the tree below and including this node
     bool isAggregate() const;
 };
 

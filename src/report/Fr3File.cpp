@@ -2,6 +2,7 @@
 
 #include "common/AnsiCodec.h"
 #include "common/Pictures.h"
+#include "report/ReportLimits.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -91,6 +92,33 @@ int utf8SequenceLength(const uchar* p, qsizetype left)
 
 } // namespace
 
+namespace {
+
+bool isUtf8(const char* data, qsizetype size)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(data);
+    for (qsizetype i = 0; i < size;) {
+        const int n = utf8SequenceLength(p + i, size - i);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
+// One attribute value, text node or piece of markup: UTF-8 when all of it
+// is valid UTF-8, else all of it in the ANSI code page. Deciding per run
+// of bytes instead would turn GBK pairs that happen to be valid UTF-8 into
+// other characters.
+void appendDecoded(QString* out, const QByteArray& b, qsizetype from, qsizetype to)
+{
+    if (to <= from) return;
+    const char* d = b.constData() + from;
+    if (isUtf8(d, to - from)) out->append(QString::fromUtf8(d, to - from));
+    else out->append(FromAnsi(d, to - from));
+}
+
+} // namespace
+
 QString DecodeTemplateText(const QByteArray& bytes)
 {
     QByteArray b = bytes;
@@ -107,31 +135,58 @@ QString DecodeTemplateText(const QByteArray& bytes)
             return FromAnsi(b);
         }
     }
+    if (isUtf8(b.constData(), b.size())) return QString::fromUtf8(b);
+    // Mixed: walk the markup and decide for each value and text on its own.
     QString out;
     out.reserve(b.size());
-    const uchar* p = reinterpret_cast<const uchar*>(b.constData());
     const qsizetype size = b.size();
+    auto find = [&](const char* what, qsizetype from) {
+        const qsizetype at = b.indexOf(what, from);
+        return at < 0 ? size : at + qsizetype(qstrlen(what));
+    };
     qsizetype i = 0;
     while (i < size) {
-        // Fast path: a run of valid UTF-8.
-        qsizetype j = i;
-        while (j < size) {
-            const int n = utf8SequenceLength(p + j, size - j);
-            if (!n) break;
-            j += n;
-        }
-        if (j > i) {
-            out += QString::fromUtf8(b.constData() + i, j - i);
+        if (b[i] != '<') { // a text node
+            qsizetype j = b.indexOf('<', i);
+            if (j < 0) j = size;
+            appendDecoded(&out, b, i, j);
             i = j;
             continue;
         }
-        // Bytes that are not UTF-8: a double-byte character of the ANSI code page.
-        qsizetype k = i;
-        while (k < size && !utf8SequenceLength(p + k, size - k)) {
-            k += (p[k] >= 0x81 && k + 1 < size) ? 2 : 1;
+        if (b.mid(i, 4) == "<!--") {
+            const qsizetype end = find("-->", i + 4);
+            appendDecoded(&out, b, i, end);
+            i = end;
+        } else if (b.mid(i, 9) == "<![CDATA[") {
+            const qsizetype end = find("]]>", i + 9);
+            out += QLatin1String("<![CDATA[");
+            appendDecoded(&out, b, i + 9, qMax(i + 9, end - 3));
+            if (end - 3 >= i + 9) out += QLatin1String("]]>");
+            i = end;
+        } else if (b.mid(i, 2) == "<?") {
+            const qsizetype end = find("?>", i + 2);
+            appendDecoded(&out, b, i, end);
+            i = end;
+        } else {
+            // A tag: the markup between its quoted values, and each value.
+            qsizetype j = i + 1, mark = i;
+            while (j < size && b[j] != '>') {
+                const char c = b[j];
+                if (c == '"' || c == '\'') {
+                    appendDecoded(&out, b, mark, j + 1);
+                    qsizetype k = b.indexOf(c, j + 1);
+                    if (k < 0) k = size;
+                    appendDecoded(&out, b, j + 1, k);
+                    mark = k;
+                    j = k;
+                    if (k >= size) break;
+                }
+                ++j;
+            }
+            const qsizetype end = qMin(size, j + 1);
+            appendDecoded(&out, b, mark, end);
+            i = end;
         }
-        out += FromAnsi(b.constData() + i, k - i);
-        i = k;
     }
     return out;
 }
@@ -197,9 +252,22 @@ bool parseXml(const QString& text, XmlNode* root, QString* error)
     QXmlStreamReader xml(text);
     QList<XmlNode*> stack;
     bool haveRoot = false;
+    int elements = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
+            // Checked before the element is added: a deeper tree would be
+            // freed by recursion, and the stack would not hold it.
+            if (stack.size() >= limits::XmlDepth) {
+                *error = QStringLiteral("the elements are nested more than %1 levels deep (line %2)")
+                             .arg(limits::XmlDepth)
+                             .arg(xml.lineNumber());
+                return false;
+            }
+            if (++elements > limits::XmlElements) {
+                *error = QStringLiteral("more than %1 elements").arg(limits::XmlElements);
+                return false;
+            }
             XmlNode node;
             node.tag = xml.name().toString();
             for (const auto& a : xml.attributes())
@@ -502,6 +570,15 @@ bool ReadFr3(const QByteArray& bytes, Report* out, QString* error)
             unknown.insert(c.tag);
         }
     }
+    qsizetype objects = 0;
+    for (const auto& p : r.pages) {
+        objects += p.bands.size() + p.views.size();
+        for (const auto& b : p.bands) objects += b.views.size();
+    }
+    if (objects > limits::Objects) {
+        if (error) *error = QStringLiteral("the template has %1 bands and objects; at most %2 can be printed").arg(objects).arg(limits::Objects);
+        return false;
+    }
     r.unknownNames = QStringList(unknown.begin(), unknown.end());
     r.unknownNames.sort();
     *out = std::move(r);
@@ -513,6 +590,14 @@ bool LoadFr3File(const QString& fileName, Report* out, QString* error)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
+        return false;
+    }
+    if (f.size() > limits::TemplateBytes) {
+        if (error)
+            *error = QStringLiteral("%1: the file has %2 bytes; a template may have at most %3")
+                         .arg(fileName)
+                         .arg(f.size())
+                         .arg(limits::TemplateBytes);
         return false;
     }
     QString why;

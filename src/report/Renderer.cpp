@@ -3,6 +3,7 @@
 #include "common/Pictures.h"
 #include "common/PublicU.h"
 #include "report/Expression.h"
+#include "report/ReportLimits.h"
 #include "report/ScriptFunctions.h"
 
 #include <QFile>
@@ -69,6 +70,10 @@ QRgb ColorFromTemplate(qint64 c)
 namespace {
 
 struct Cancelled {};
+// A bound of ReportLimits.h reached: the run ends with this text.
+struct LimitReached {
+    QString message;
+};
 
 Qt::PenStyle penStyle(const QString& s)
 {
@@ -149,6 +154,7 @@ private:
 
     // bands
     void emitBand(const Band* band, bool body = true);
+    void emitOne(const Band* band, bool body);
     void emitFixed(const Band* band, double y);
     Laid layout(const Band& band);
     void layoutView(const Band& band, const View& v, double bandHeight, QList<DisplayItem>* items);
@@ -160,7 +166,12 @@ private:
     void checkCancel() const
     {
         if (m_opt.cancel && m_opt.cancel->load(std::memory_order_relaxed)) throw Cancelled{};
+        if (m_current && m_itemsBefore + m_current->items.size() > limits::DisplayItems)
+            throw LimitReached{QStringLiteral("the report would hold more than %1 printed pieces (text runs, lines, boxes)")
+                                   .arg(limits::DisplayItems)};
     }
+    void validate(const Page& page) const;
+    std::vector<const Band*> childChain(const Band* band) const;
 
     // memos
     const CompiledMemo& compiled(const View& v);
@@ -187,6 +198,8 @@ private:
     const Page* m_page = nullptr;
     PreparedPage* m_current = nullptr;
     int m_pageNo = 0;
+    qint64 m_itemsBefore = 0; // display items of the finished pages
+    QHash<QString, const Band*> m_bandsByName; // lower-case name
     double m_cursor = 0, m_limit = 0;
     bool m_pageHasBody = false;
     bool m_pageHasData = false; // rows or footers printed: "start new page" has something to separate
@@ -206,9 +219,13 @@ private:
     int m_line = 0;
     std::map<const View*, CompiledMemo> m_memos;
     std::map<const ExprNode*, AggState> m_aggs;
+    // The same totals by the band they total and by the band they print in:
+    // every row and every band looks only at its own.
+    QHash<const Band*, std::vector<std::pair<const ExprNode*, AggState*>>> m_aggsByScope, m_aggsByHost;
     std::map<const View*, int> m_pictures;
     QHash<int, QFontMetricsF> m_metrics;
     QSet<QString> m_messages;
+    int m_unlisted = 0; // faults beyond the listed ones
     QSet<QString> m_varStack;
     const View* m_view = nullptr; // the object being evaluated, for messages
 };
@@ -307,10 +324,62 @@ const ReportDataSource* Run::source(const QString& dataSetName) const
 
 const Band* Run::bandByName(const QString& name) const
 {
-    for (const auto& p : m_report.pages)
-        for (const auto& b : p.bands)
-            if (b.name.compare(name, Qt::CaseInsensitive) == 0) return &b;
-    return nullptr;
+    return m_bandsByName.value(name.toLower(), nullptr);
+}
+
+// The band and the child bands printed after it, in order. A chain that
+// comes back to one of its bands would print for ever.
+std::vector<const Band*> Run::childChain(const Band* band) const
+{
+    std::vector<const Band*> chain{band};
+    for (const Band* b = band; !b->child.isEmpty();) {
+        const Band* c = bandByName(b->child);
+        if (!c) break;
+        if (std::find(chain.begin(), chain.end(), c) != chain.end()) {
+            QStringList names;
+            for (auto it = std::find(chain.begin(), chain.end(), c); it != chain.end(); ++it) names << (*it)->name;
+            names << c->name;
+            throw LimitReached{QStringLiteral("the child bands %1 form a cycle").arg(names.join(QStringLiteral(" → ")))};
+        }
+        chain.push_back(c);
+        b = c;
+    }
+    return chain;
+}
+
+// Sizes and places a page can hold, and child chains that end.
+void Run::validate(const Page& page) const
+{
+    const double w = pageWidthPx(), h = pageHeightPx();
+    if (!std::isfinite(w) || !std::isfinite(h) || w > limits::PageSidePx || h > limits::PageSidePx)
+        throw LimitReached{QStringLiteral("%1: the page is %2 x %3 pixels; a page may be at most %4 pixels wide and high")
+                               .arg(page.name)
+                               .arg(w, 0, 'f', 0)
+                               .arg(h, 0, 'f', 0)
+                               .arg(limits::PageSidePx, 0, 'f', 0)};
+    for (double m : {page.leftMargin, page.rightMargin, page.topMargin, page.bottomMargin})
+        if (!std::isfinite(m) || std::abs(m * PxPerMm) > limits::PageSidePx)
+            throw LimitReached{QStringLiteral("%1: a margin of %2 mm does not fit a page").arg(page.name).arg(m)};
+    auto check = [](const QString& name, std::initializer_list<double> values, const char* what) {
+        for (double v : values)
+            if (!std::isfinite(v) || std::abs(v) > limits::CoordinatePx)
+                throw LimitReached{QStringLiteral("%1: a %2 of %3 pixels; positions and sizes may be at most %4 pixels")
+                                       .arg(name, QLatin1String(what))
+                                       .arg(v, 0, 'g', 6)
+                                       .arg(limits::CoordinatePx, 0, 'f', 0)};
+    };
+    for (const auto& b : page.bands) {
+        check(b.name, {b.top, b.height}, "band height or place");
+        for (const auto& v : b.views) check(v.name, {v.left, v.top, v.width, v.height}, "size or place");
+        check(b.name, {b.columnWidth, b.columnGap}, "column width or gap");
+        if (b.rowCount > limits::RowsPerBand)
+            throw LimitReached{QStringLiteral("%1: asks for %2 rows; a band may print at most %3")
+                                   .arg(b.name)
+                                   .arg(b.rowCount)
+                                   .arg(limits::RowsPerBand)};
+        (void)childChain(&b);
+    }
+    for (const auto& v : page.views) check(v.name, {v.left, v.top, v.width, v.height}, "size or place");
 }
 
 // ---------------------------------------------------------------- context
@@ -318,6 +387,10 @@ const Band* Run::bandByName(const QString& name) const
 void Run::message(const QString& text)
 {
     if (m_messages.contains(text)) return;
+    if (m_messages.size() >= limits::Messages) {
+        ++m_unlisted;
+        return;
+    }
     m_messages.insert(text);
     m_out->messages.append(text);
     if (!m_quiet) WriteLog(QStringLiteral("report: ") + text);
@@ -352,6 +425,10 @@ bool Run::name(const QString& n, Value* out)
         if (v.name.compare(n, Qt::CaseInsensitive) != 0) continue;
         *out = Value();
         if (v.value.trimmed().isEmpty() || m_varStack.contains(n.toLower())) return true;
+        if (m_varStack.size() >= limits::VariableDepth) {
+            message(QStringLiteral("variable %1: more than %2 variables refer to each other in a chain").arg(n).arg(limits::VariableDepth));
+            return true;
+        }
         QString err;
         auto e = Expression::parse(v.value, &err);
         if (!e) {
@@ -739,6 +816,9 @@ void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<D
 void Run::beginPage()
 {
     checkCancel();
+    if (m_out->pages.size() >= limits::Pages)
+        throw LimitReached{QStringLiteral("the report would have more than %1 pages").arg(limits::Pages)};
+    if (m_current) m_itemsBefore += m_current->items.size();
     m_out->pages.append(PreparedPage{});
     m_current = &m_out->pages.last();
     m_current->size = QSizeF(pageWidthPx(), pageHeightPx());
@@ -789,21 +869,31 @@ void Run::finishPage(bool last)
 
 // Page header, footer and reprinted headers: placed where they belong
 // without moving to another page.
-void Run::emitFixed(const Band* band, double y)
+void Run::emitFixed(const Band* first, double y)
 {
-    Laid laid = layout(*band);
-    if (band->kind == BandKind::PageFooter) laid.height = band->height;
-    const double left = m_page->leftMargin * PxPerMm;
-    for (auto& it : laid.items) {
-        it.rect.translate(left, y);
-        m_current->items.append(std::move(it));
+    const bool footer = first->kind == BandKind::PageFooter;
+    for (const Band* band : footer ? std::vector<const Band*>{first} : childChain(first)) {
+        Laid laid = layout(*band);
+        if (footer) laid.height = band->height;
+        const double left = m_page->leftMargin * PxPerMm;
+        for (auto& it : laid.items) {
+            it.rect.translate(left, y);
+            m_current->items.append(std::move(it));
+        }
+        if (!footer) y = m_cursor = y + laid.height;
     }
-    if (band->kind != BandKind::PageFooter) m_cursor = y + laid.height;
-    if (!band->child.isEmpty() && band->kind != BandKind::PageFooter)
-        if (const Band* c = bandByName(band->child); c && c != band) emitFixed(c, m_cursor);
 }
 
+// A band with its chain of child bands; the totals printed in them reset
+// afterwards, innermost first.
 void Run::emitBand(const Band* band, bool body)
+{
+    const auto chain = childChain(band);
+    for (const Band* b : chain) emitOne(b, body);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) closeAggregates(*it);
+}
+
+void Run::emitOne(const Band* band, bool body)
 {
     if (band->startNewPage && m_pageHasData && !m_inPageBand) {
         finishPage(false);
@@ -873,9 +963,6 @@ void Run::emitBand(const Band* band, bool body)
     }
     if (body && !m_inPageBand) m_pageHasBody = true;
     if (band->isData() || band->kind == BandKind::Footer || band->kind == BandKind::GroupFooter) m_pageHasData = true;
-    if (!band->child.isEmpty())
-        if (const Band* c = bandByName(band->child); c && c != band) emitBand(c, body);
-    closeAggregates(band);
 }
 
 void Run::addOutline(const Band* band)
@@ -896,8 +983,9 @@ void Run::addOutline(const Band* band)
 
 void Run::closeAggregates(const Band* host)
 {
-    for (auto& [node, a] : m_aggs) {
-        if (a.host != host || a.running) continue;
+    for (auto& [node, ap] : m_aggsByHost.value(host)) {
+        AggState& a = *ap;
+        if (a.running) continue;
         if (host->kind == BandKind::ReportSummary || host->isData()) continue;
         a.sum = 0;
         a.count = 0;
@@ -907,8 +995,10 @@ void Run::closeAggregates(const Band* host)
 
 void Run::accumulate(const Band* dataBand)
 {
-    for (auto& [node, a] : m_aggs) {
-        if (a.scope != dataBand) continue;
+    const auto it = m_aggsByScope.constFind(dataBand);
+    if (it == m_aggsByScope.constEnd()) return;
+    for (auto& [node, ap] : *it) {
+        AggState& a = *ap;
         ++a.count;
         if (node->name == QLatin1String("count")) continue;
         QString err;
@@ -947,6 +1037,8 @@ void Run::printBlock(const Block& b, const ReportDataSource* master, int masterR
             rows = int(subset.size());
         }
     }
+    if (rows > limits::RowsPerBand)
+        throw LimitReached{QStringLiteral("%1: %2 rows; a band may print at most %3").arg(data.name).arg(rows).arg(limits::RowsPerBand)};
     if (rows <= 0) return;
     if (!useSubset) {
         subset.reserve(rows);
@@ -1070,6 +1162,11 @@ bool Run::usesTotalPages() const
 
 bool Run::render(QString* error)
 {
+    for (const auto& p : m_report.pages)
+        for (const auto& b : p.bands) {
+            const QString key = b.name.toLower();
+            if (!m_bandsByName.contains(key)) m_bandsByName.insert(key, &b); // the first of a name wins
+        }
     try {
         for (const auto& page : m_report.pages) {
             m_page = &page;
@@ -1080,6 +1177,7 @@ bool Run::render(QString* error)
                              .arg(page.paperHeight);
                 return false;
             }
+            validate(page);
             plan(page);
             // Aggregates: where each is printed and which data band it totals.
             for (const auto& band : page.bands) {
@@ -1103,7 +1201,9 @@ bool Run::render(QString* error)
                             if (!isCount && n.args.empty()) a.scope = nullptr;
                             if (!a.scope)
                                 message(QStringLiteral("%1: %2 has no data band to total").arg(v.name, n.name.toUpper()));
-                            m_aggs[&n] = a;
+                            AggState* stored = &(m_aggs[&n] = a);
+                            if (a.scope) m_aggsByScope[a.scope].push_back({&n, stored});
+                            m_aggsByHost[a.host].push_back({&n, stored});
                         });
                     }
                 }
@@ -1114,7 +1214,10 @@ bool Run::render(QString* error)
                 *error = QStringLiteral("%1: the margins, page header and page footer leave no room for the report").arg(page.name);
                 return false;
             }
-            if (m_current) finishPage(false);
+            if (m_current) {
+                finishPage(false);
+                m_itemsBefore += m_current->items.size();
+            }
             m_current = nullptr;
             m_designPageStart = true;
             beginPage();
@@ -1122,8 +1225,12 @@ bool Run::render(QString* error)
             if (m_summary) emitBand(m_summary);
         }
         if (m_current) finishPage(true);
+        if (m_unlisted) m_out->messages.append(QStringLiteral("%1 further faults not listed").arg(m_unlisted));
     } catch (const Cancelled&) {
         *error = QStringLiteral("cancelled");
+        return false;
+    } catch (const LimitReached& e) {
+        *error = e.message;
         return false;
     }
     return true;

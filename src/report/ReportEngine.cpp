@@ -150,8 +150,12 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
                                         return RenderReport(m_report, opt, &result, &err);
                                     });
     if (!ok) {
+        // The operator sees which template failed and why.
+        if (err != QLatin1String("cancelled")) {
+            err = QStringLiteral("%1: %2").arg(m_templateFile.isEmpty() ? QStringLiteral("the report") : m_templateFile, err);
+            WriteLog(QStringLiteral("report: ") + err);
+        }
         if (error) *error = err;
-        if (err != QLatin1String("cancelled")) WriteLog(QStringLiteral("report: %1: %2").arg(m_templateFile, err));
         return false;
     }
     m_prepared = std::move(result);

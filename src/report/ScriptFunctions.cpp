@@ -7,6 +7,7 @@
 #include <QHash>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 namespace report {
 
@@ -103,6 +104,17 @@ struct EnglishParts {
     QString whole, cents;
 };
 
+// Amounts are worded from their decimal digits, which hold up to nineteen
+// integer digits; a larger amount (or not a number at all) is refused with
+// the function's name rather than worded as zero.
+void checkAmount(const char* function, double x)
+{
+    if (!std::isfinite(x) || std::abs(x) >= 1e19)
+        throw std::range_error(QStringLiteral("%1: the amount %2 is out of range; amounts below 10^19 can be written out")
+                                   .arg(QLatin1String(function), QString::number(x, 'g', 17))
+                                   .toStdString());
+}
+
 EnglishParts englishParts(double x)
 {
     const double a = std::abs(x);
@@ -110,7 +122,7 @@ EnglishParts englishParts(double x)
     // Both parts from the amount rounded to cents, so that 0.999 is one dollar.
     const QString f = QString::asprintf("%.2f", a);
     const QString digits = f.left(f.size() - 3);
-    if (digits.toLongLong()) p.whole = integerWords(digits, true).trimmed();
+    if (digits.toULongLong()) p.whole = integerWords(digits, true).trimmed();
     if (a != std::floor(a)) p.cents = groupWords(f.right(2).toLongLong(), QStringLiteral(" AND "));
     return p;
 }
@@ -119,6 +131,7 @@ EnglishParts englishParts(double x)
 
 QString MoneyToCNCapital(double x)
 {
+    checkAmount("MoneyToCNCapital", x);
     const QString szdx = piece("szdx"), rmbdx = piece("rmbdx"), yuan = piece("yuan"), wy = piece("wy"),
                   wan = piece("wan"), lin = piece("lin"), linlin = piece("linlin"), jiao = piece("jiao"),
                   feng = piece("feng"), zheng = piece("zheng"), fu = piece("fu");
@@ -128,7 +141,7 @@ QString MoneyToCNCapital(double x)
     const int len = int(digits.size());
     QString out;
     for (int p = 1, n = len; n > 0; ++p, --n) {
-        if (digits.right(n).toLongLong() == 0) {
+        if (digits.right(n).toULongLong() == 0) {
             out += n < 5 ? yuan : wy;
             break;
         }
@@ -154,6 +167,7 @@ QString MoneyToCNCapital(double x)
 
 QString MoneyToENCapital(double x)
 {
+    checkAmount("MoneyToENCapital", x);
     const EnglishParts p = englishParts(x);
     QString text;
     if (!p.whole.isEmpty() && !p.cents.isEmpty()) text = p.whole + QStringLiteral(" DOLLARS AND ") + p.cents + QStringLiteral(" CENTS ONLY");
@@ -166,6 +180,7 @@ QString MoneyToENCapital(double x)
 
 QString MoneyToENCapitalEx(double x, const QString& unit)
 {
+    checkAmount("MoneyToENCapitalEx", x);
     const EnglishParts p = englishParts(x);
     QString text;
     if (!p.whole.isEmpty() && !p.cents.isEmpty()) text = p.whole + QLatin1Char(' ') + unit + QStringLiteral(" AND ") + p.cents + QStringLiteral(" CENTS ONLY");

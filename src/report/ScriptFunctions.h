@@ -20,6 +20,8 @@ QStringList SystemFunctionDeclarations();
 QString StringFloatSkipping(const QString& s);
 double StringToFloatSkipping(const QString& s); // throws ConversionError
 double StringToFloatDefSkipping(const QString& s, double def);
+// The three money functions throw std::range_error, naming the function,
+// for amounts of 10^19 or more and for values that are not numbers.
 QString MoneyToCNCapital(double amount);
 QString MoneyToENCapital(double amount);
 QString MoneyToENCapitalEx(double amount, const QString& currencyUnit);

@@ -152,3 +152,31 @@ TEST(Fr3File, LayoutPropertiesAndPageObjectsSurviveASave)
     check(back);
     EXPECT_EQ(WriteFr3(back), WriteFr3(r));
 }
+
+// A file that says UTF-8 but holds GBK in some values: each attribute value
+// and text node is decoded as a whole, so GBK pairs that happen to be valid
+// UTF-8 (预 is D4 A4) do not turn into other characters.
+TEST(Fr3File, MixedEncodingsAreDecidedPerValue)
+{
+    const QByteArray gbkPreset = QByteArray::fromHex("d4a4c9e8"); // 预设
+    const QByteArray gbkPre = QByteArray::fromHex("d4a4");        // 预 alone is valid UTF-8 (U+0524): kept as UTF-8
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><Variables><item Name=\"v\" Value=\"";
+    xml += gbkPreset + "\"/></Variables><TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"40\">";
+    xml += "<TfrxMemoView Name=\"A\" Text=\"" + gbkPreset + "[1]\"/>";
+    xml += "<TfrxMemoView Name=\"B\" Text=\"\xe9\xa2\x84\xe8\xae\xbe\"/>"; // 预设 in UTF-8 in the same file
+    xml += "<TfrxMemoView Name=\"C\" Text=\'" + gbkPre + "\'/>";
+    xml += "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    Report r;
+    QString err;
+    ASSERT_TRUE(ReadFr3(xml, &r, &err)) << err.toStdString();
+    ASSERT_EQ(r.variables.size(), 1u);
+    EXPECT_EQ(r.variables[0].value, QStringLiteral("预设"));
+    const auto& v = r.pages.at(0).bands.at(0).views;
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].text, QStringLiteral("预设[1]"));
+    EXPECT_EQ(v[1].text, QStringLiteral("预设"));
+    EXPECT_EQ(v[2].text, QString(QChar(0x0524)));
+    // text nodes, comments and character data are decided the same way
+    const QByteArray nodes = "<a>" + gbkPreset + "</a><b>\xe9\xa2\x84</b><!--" + gbkPreset + "--><![CDATA[" + gbkPreset + "]]>";
+    EXPECT_EQ(DecodeTemplateText(nodes), QStringLiteral("<a>预设</a><b>预</b><!--预设--><![CDATA[预设]]>"));
+}

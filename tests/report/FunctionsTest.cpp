@@ -166,6 +166,24 @@ TEST_F(ChineseMoneyTexts, TemplatesCallTheFunctionsByName)
     EXPECT_EQ(SystemFunctionDeclarations().size(), 10);
 }
 
+// Amounts of nineteen integer digits are worded; larger ones (and values
+// that are not numbers) are refused with the function's error, not
+// printed as zero.
+TEST_F(ChineseMoneyTexts, AmountsBeyondNineteenDigitsAreRefused)
+{
+    EXPECT_EQ(MoneyToENCapital(9e18), QStringLiteral("SAY NINE MILLION MILLION MILLION DOLLARS ONLY"));
+    EXPECT_TRUE(MoneyToCNCapital(9e18).startsWith(QStringLiteral("玖"))) << MoneyToCNCapital(9e18).toStdString();
+    Ctx ctx;
+    struct Case { const char* expression; const char* error; } cases[] = {
+        {"MoneyToENCapital(1e19)", "error: MoneyToENCapital: the amount 1e+19 is out of range; amounts below 10^19 can be written out"},
+        {"MoneyToENCapital(-1e19)", "error: MoneyToENCapital: the amount -1e+19 is out of range; amounts below 10^19 can be written out"},
+        {"MoneyToENCapitalEx(2e20, 'EURO')", "error: MoneyToENCapitalEx: the amount 2e+20 is out of range; amounts below 10^19 can be written out"},
+        {"MoneyToCNCapital(12345678901234567890)", "error: MoneyToCNCapital: the amount 1.2345678901234567e+19 is out of range; amounts below 10^19 can be written out"},
+        {"MoneyToCNCapital(1e308 * 10)", "error: MoneyToCNCapital: the amount inf is out of range; amounts below 10^19 can be written out"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(QLatin1String(c.expression), &ctx), QString::fromUtf8(c.error)) << c.expression;
+}
+
 TEST(ReportExpressions, Evaluation)
 {
     Ctx ctx;
