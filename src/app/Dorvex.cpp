@@ -8,6 +8,7 @@
 #include "common/Settings.h"
 #include "data/DMU.h"
 #include "i18n/Language.h"
+#include "messages/MessageWiring.h"
 #include "registry/TuanU.h"
 #include "registry/TuanYuanU.h"
 #include "registry/bsxmU.h"
@@ -47,6 +48,7 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
     main->setDocumentFactory(QStringLiteral("tuan"), [] { return new TFrmTuan(nullptr); });
     main->setDocumentFactory(QStringLiteral("tuanyuan"), [] { return new TFrmTuanYuan(nullptr); });
+    WireMessagePlatform(main);
 }
 
 int RunInteractiveStart(QApplication& app)

@@ -74,6 +74,8 @@ public:
     void RefreshMessageButton();
     // Unread messages of the current operator; set by the message platform.
     void setUnreadCounter(std::function<int()> f) { m_unreadCounter = std::move(f); }
+    // The message button of the status bar (btnMessageAlarm).
+    QPushButton* messageButton() const { return m_btnMessageAlarm; }
 
     void SetMenuBarHidden(bool hidden);
     void SetNavToolBarHidden(bool hidden);

@@ -32,6 +32,9 @@ const QHash<QString, QString>& placeholders()
 {
     static const QHash<QString, QString> p = {
         {QStringLiteral("attach"), QStringLiteral("d")},
+        {QStringLiteral("AttachCannotRead"), QStringLiteral("s")},
+        {QStringLiteral("AttachCannotWrite"), QStringLiteral("s")},
+        {QStringLiteral("AttachTooLarge"), QStringLiteral("sddd")},
         {QStringLiteral("BigPic"), QStringLiteral("ff")},
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
         {QStringLiteral("exitsystem"), QStringLiteral("s")},

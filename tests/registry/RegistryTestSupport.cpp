@@ -4,6 +4,7 @@
 #include "common/UiHelpers.h"
 #include "common/User.h"
 #include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -183,4 +184,24 @@ QByteArray PngOfSize(qsizetype size, QColor colour)
     // Readers stop at the end chunk; what follows only makes the file bigger.
     if (png.size() < size) png.append(QByteArray(size - png.size(), '\0'));
     return png;
+}
+
+void ExpectLanguageSectionsComplete(std::vector<std::unique_ptr<QWidget>>& windows)
+{
+    for (auto& w : windows) {
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::processEvents();
+        TMultilanguage* ml = TMultilanguage::Of(w.get());
+        ASSERT_NE(ml, nullptr) << w->objectName().toStdString();
+        for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+            const QStringList missing = ml->MissingKeys(TestServer::sourceDir() + QStringLiteral("/dist/Lang/") +
+                                                        QString::fromLatin1(lang) + QStringLiteral(".ini"));
+            QString listing;
+            for (const auto& [key, text] : ml->KeyTexts())
+                if (missing.contains(key)) listing += QStringLiteral("\n%1=%2").arg(key, text);
+            EXPECT_TRUE(missing.isEmpty()) << lang << " [" << ml->section().toStdString() << "]" << listing.toStdString();
+        }
+        w->hide();
+    }
 }

@@ -79,6 +79,11 @@ QString Msg(const char* key, const QVariantList& args = {});
 void Type(QWidget* edit, const QString& text);
 bool ShowActive(QWidget* w);
 
+// Shows each window once and expects its section to be complete in both
+// shipped language files; a failure lists the missing keys with the
+// window's texts, ready to be copied into the files.
+void ExpectLanguageSectionsComplete(std::vector<std::unique_ptr<QWidget>>& windows);
+
 // The text of the balloon shown now (empty when none).
 QString BalloonText();
 // Writes `bytes` into a file of the temporary folder and returns its name.

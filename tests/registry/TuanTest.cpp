@@ -315,22 +315,7 @@ TEST_F(Collectives, WindowsHaveCompleteLanguageSections)
     windows.push_back(std::make_unique<TFrmGetTuan>());
     windows.push_back(std::make_unique<TFrmTuanInput>());
     windows.push_back(std::make_unique<TFrmTuanYuan>());
-    for (auto& w : windows) {
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
-        QApplication::processEvents();
-        TMultilanguage* ml = TMultilanguage::Of(w.get());
-        ASSERT_NE(ml, nullptr) << w->objectName().toStdString();
-        for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
-            const QStringList missing = ml->MissingKeys(TestServer::sourceDir() + QStringLiteral("/dist/Lang/") +
-                                                        QString::fromLatin1(lang) + QStringLiteral(".ini"));
-            QString listing;
-            for (const auto& [key, text] : ml->KeyTexts())
-                if (missing.contains(key)) listing += QStringLiteral("\n%1=%2").arg(key, text);
-            EXPECT_TRUE(missing.isEmpty()) << lang << " [" << ml->section().toStdString() << "]" << listing.toStdString();
-        }
-        w->hide();
-    }
+    ExpectLanguageSectionsComplete(windows);
 }
 
 namespace {

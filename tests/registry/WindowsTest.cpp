@@ -917,22 +917,7 @@ TEST_F(RegisterWindows, EveryWindowHasItsCompleteSectionInBothLanguageFiles)
     windows.push_back(std::make_unique<TFrmbsxm>());
     windows.push_back(std::make_unique<TFrmGetbsxm>());
     windows.push_back(std::make_unique<TFrmbsxmInput>());
-    for (auto& w : windows) {
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
-        QApplication::processEvents();
-        TMultilanguage* ml = TMultilanguage::Of(w.get());
-        ASSERT_NE(ml, nullptr) << w->objectName().toStdString();
-        for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
-            const QStringList missing =
-                ml->MissingKeys(TestServer::sourceDir() + QStringLiteral("/dist/Lang/") + QString::fromLatin1(lang) + QStringLiteral(".ini"));
-            QString listing;
-            for (const auto& [key, text] : ml->KeyTexts())
-                if (missing.contains(key)) listing += QStringLiteral("\n%1=%2").arg(key, text);
-            EXPECT_TRUE(missing.isEmpty()) << lang << " [" << ml->section().toStdString() << "]" << listing.toStdString();
-        }
-        w->hide();
-    }
+    ExpectLanguageSectionsComplete(windows);
     TFrmCamera camera;
     BoxAnswerer boxes(QMessageBox::Ok);
     camera.show();

@@ -1,0 +1,59 @@
+#pragma once
+// The rows of one mailbox as the list shows them: icon and tick box, the
+// other operator, title, date. Cells are decoded from the fetched result only
+// when painted, so a box of many thousands of messages opens as fast as its
+// statement is fetched.
+#include "messages/Mailbox.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <memory>
+#include <vector>
+
+class MailListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColIcon = 0, ColWho, ColTitle, ColDate, ColumnCount };
+    explicit MailListModel(MailBox box, QObject* parent = nullptr);
+    ~MailListModel() override;
+
+    MailBox box() const { return m_box; }
+    // Takes the fetched rows of MailListStatement.
+    void SetRows(std::unique_ptr<DataSet> rows);
+    void Clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // Column captions from the language files.
+    bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    int MessageId(int row) const;
+    int Icon(int row) const;
+    void SetIcon(int row, int icon);
+    bool IsUnread(int row) const { const int i = Icon(row); return i == IconUnread || i == IconUnreadAttach; }
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool on);
+    QString Correspondent(int row) const;
+    QString Title(int row) const;
+    QDateTime DateTime(int row) const;
+    void RemoveRow(int row);
+    // Row of a message number, -1 when not listed.
+    int RowOfMessage(int id) const;
+
+    static QIcon IconImage(int icon);
+
+private:
+    int source(int row) const { return m_order[size_t(row)]; }
+    MailBox m_box;
+    std::unique_ptr<DataSet> m_rows;
+    std::vector<int> m_order;   // list row -> fetched row
+    std::vector<quint8> m_icons; // per fetched row
+    std::vector<bool> m_checked; // per fetched row
+    QHash<int, QString> m_titles;
+};
