@@ -22,6 +22,7 @@ QFont FontEntry::toFont() const
     // text must agree.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;
 }
 
@@ -29,7 +30,14 @@ namespace {
 
 QString fontKey(const FontEntry& f)
 {
-    return QStringLiteral("%1\x1f%2\x1f%3%4%5%6").arg(f.family).arg(f.pixelSize, 0, 'g', 17).arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline)).arg(int(f.strikeOut));
+    return QStringLiteral("%1\x1f%2\x1f%3%4%5%6\x1f%7")
+        .arg(f.family)
+        .arg(f.pixelSize, 0, 'g', 17)
+        .arg(int(f.bold))
+        .arg(int(f.italic))
+        .arg(int(f.underline))
+        .arg(int(f.strikeOut))
+        .arg(f.letterSpacing, 0, 'g', 17);
 }
 
 } // namespace
@@ -83,14 +91,15 @@ QString PreparedReport::dump() const
     QString out;
     for (int i = 0; i < fonts.size(); ++i) {
         const auto& f = fonts[i];
-        out += QStringLiteral("font %1 %2 %3%4%5%6%7\n")
+        out += QStringLiteral("font %1 %2 %3%4%5%6%7%8\n")
                    .arg(i)
                    .arg(f.family)
                    .arg(n2(f.pixelSize))
                    .arg(f.bold ? QStringLiteral(" bold") : QString())
                    .arg(f.italic ? QStringLiteral(" italic") : QString())
                    .arg(f.underline ? QStringLiteral(" underline") : QString())
-                   .arg(f.strikeOut ? QStringLiteral(" strikeout") : QString());
+                   .arg(f.strikeOut ? QStringLiteral(" strikeout") : QString())
+                   .arg(f.letterSpacing != 0 ? QStringLiteral(" spacing") + n2(f.letterSpacing) : QString());
     }
     for (int p = 0; p < pages.size(); ++p) {
         const auto& page = pages[p];
@@ -98,17 +107,23 @@ QString PreparedReport::dump() const
         for (const auto& it : page.items) {
             const QString r = QStringLiteral("%1 %2 %3 %4").arg(n2(it.rect.x()), n2(it.rect.y()), n2(it.rect.width()), n2(it.rect.height()));
             switch (it.kind) {
-            case DisplayItem::Text:
-                out += QStringLiteral("  text %1 f%2 %3 \"%4\"\n").arg(r).arg(it.font).arg(rgb(it.color), it.text);
+            case DisplayItem::Text: {
+                QString extra;
+                if (it.angle != 0) extra += QStringLiteral(" rot%1").arg(n2(it.angle));
+                if (!it.clip.isEmpty())
+                    extra += QStringLiteral(" clip %1 %2 %3 %4").arg(n2(it.clip.x()), n2(it.clip.y()), n2(it.clip.width()), n2(it.clip.height()));
+                out += QStringLiteral("  text %1 f%2 %3%4 \"%5\"\n").arg(r).arg(it.font).arg(rgb(it.color), extra, it.text);
                 break;
+            }
             case DisplayItem::Line:
                 out += QStringLiteral("  line %1 %2 w%3 s%4\n").arg(r, rgb(it.color), n2(it.penWidth)).arg(it.penStyle);
                 break;
             case DisplayItem::Rect:
-                out += QStringLiteral("  rect %1 shape%2 fill %3 pen %4 w%5\n")
+                out += QStringLiteral("  rect %1 shape%2 fill %3 pen %4 w%5%6\n")
                            .arg(r)
                            .arg(it.shape)
-                           .arg(rgb(it.fill), rgb(it.color), n2(it.penWidth));
+                           .arg(rgb(it.fill), rgb(it.color), n2(it.penWidth))
+                           .arg(it.brush != Qt::SolidPattern ? QStringLiteral(" brush%1").arg(it.brush) : QString());
                 break;
             case DisplayItem::Image: {
                 const QImage& img = images.value(it.image);
@@ -127,7 +142,8 @@ QString PreparedReport::dump() const
 // ---------------------------------------------------------------- file
 
 namespace {
-constexpr quint32 kMagic = 0x44525032; // "DRP2"
+constexpr quint32 kMagic2 = 0x44525032; // "DRP2": without rotation, clips, hatches and letter spacing
+constexpr quint32 kMagic = 0x44525033;  // "DRP3"
 }
 
 bool PreparedReport::save(const QString& fileName, QString* error) const
@@ -140,7 +156,8 @@ bool PreparedReport::save(const QString& fileName, QString* error) const
     QDataStream s(&f);
     s.setVersion(QDataStream::Qt_6_4);
     s << kMagic << qint32(fonts.size());
-    for (const auto& ft : fonts) s << ft.family << ft.pixelSize << ft.bold << ft.italic << ft.underline << ft.strikeOut;
+    for (const auto& ft : fonts)
+        s << ft.family << ft.pixelSize << ft.bold << ft.italic << ft.underline << ft.strikeOut << ft.letterSpacing;
     s << qint32(images.size());
     for (const auto& img : images) {
         QByteArray png;
@@ -156,7 +173,7 @@ bool PreparedReport::save(const QString& fileName, QString* error) const
         s << p.size << qint32(p.items.size());
         for (const auto& it : p.items)
             s << quint8(it.kind) << it.shape << it.rect << it.text << it.font << quint32(it.color) << quint32(it.fill)
-              << it.penWidth << it.penStyle << it.image << it.object;
+              << it.penWidth << it.penStyle << it.image << it.object << it.angle << it.brush << it.clip;
     }
     if (s.status() != QDataStream::Ok || !f.commit()) {
         if (error) *error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
@@ -176,7 +193,8 @@ bool PreparedReport::load(const QString& fileName, QString* error)
     s.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0;
     s >> magic;
-    if (magic != kMagic) {
+    const bool v2 = magic == kMagic2;
+    if (magic != kMagic && !v2) {
         if (error) *error = QStringLiteral("%1 is not a prepared report").arg(fileName);
         return false;
     }
@@ -186,6 +204,7 @@ bool PreparedReport::load(const QString& fileName, QString* error)
     for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
         FontEntry ft;
         s >> ft.family >> ft.pixelSize >> ft.bold >> ft.italic >> ft.underline >> ft.strikeOut;
+        if (!v2) s >> ft.letterSpacing;
         r.fonts.append(ft);
     }
     s >> n;
@@ -215,6 +234,7 @@ bool PreparedReport::load(const QString& fileName, QString* error)
             quint8 kind = 0;
             quint32 color = 0, fill = 0;
             s >> kind >> it.shape >> it.rect >> it.text >> it.font >> color >> fill >> it.penWidth >> it.penStyle >> it.image >> it.object;
+            if (!v2) s >> it.angle >> it.brush >> it.clip;
             it.kind = DisplayItem::Kind(kind);
             it.color = color;
             it.fill = fill;
@@ -245,7 +265,7 @@ void PaintPage(QPainter& painter, const PreparedReport& report, int page)
         switch (it.kind) {
         case DisplayItem::Rect: {
             painter.setPen(qAlpha(it.color) ? QPen(QColor::fromRgba(it.color), it.penWidth, Qt::PenStyle(it.penStyle)) : QPen(Qt::NoPen));
-            painter.setBrush(qAlpha(it.fill) ? QBrush(QColor::fromRgba(it.fill)) : QBrush(Qt::NoBrush));
+            painter.setBrush(qAlpha(it.fill) ? QBrush(QColor::fromRgba(it.fill), Qt::BrushStyle(it.brush)) : QBrush(Qt::NoBrush));
             if (it.shape == DisplayItem::Ellipse) painter.drawEllipse(it.rect);
             else if (it.shape == DisplayItem::RoundRect) painter.drawRoundedRect(it.rect, 8, 8);
             else painter.drawRect(it.rect);
@@ -268,7 +288,17 @@ void PaintPage(QPainter& painter, const PreparedReport& report, int page)
                 currentFont = it.font;
             }
             painter.setPen(QColor::fromRgba(it.color));
-            painter.drawText(it.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+            if (it.angle == 0 && it.clip.isEmpty()) {
+                painter.drawText(it.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+                break;
+            }
+            painter.save();
+            if (!it.clip.isEmpty()) painter.setClipRect(it.clip, Qt::IntersectClip);
+            painter.translate(it.rect.center());
+            painter.rotate(-it.angle);
+            painter.drawText(QRectF(QPointF(-it.rect.width() / 2, -it.rect.height() / 2), it.rect.size()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+            painter.restore();
             break;
         }
     }

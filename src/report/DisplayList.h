@@ -20,6 +20,7 @@ struct FontEntry {
     QString family;
     double pixelSize = 13;
     bool bold = false, italic = false, underline = false, strikeOut = false;
+    double letterSpacing = 0; // extra pixels after each character
     bool operator==(const FontEntry&) const = default;
     QFont toFont() const;
 };
@@ -38,6 +39,17 @@ struct DisplayItem {
     quint8 penStyle = 1;       // Qt::PenStyle
     qint32 image = -1;         // index into PreparedReport::images
     qint32 object = -1;        // index into PreparedReport::objectNames (memo that made it)
+    float angle = 0;           // text: degrees counter-clockwise about the centre of rect,
+                               // which is the run's unrotated box
+    quint8 brush = 1;          // rectangles: Qt::BrushStyle of the fill (hatches)
+    QRectF clip;               // text: drawn only inside this box (empty: not clipped)
+
+    // Moves the item with its clip box.
+    void translate(double dx, double dy)
+    {
+        rect.translate(dx, dy);
+        if (!clip.isEmpty()) clip.translate(dx, dy);
+    }
 };
 
 struct PreparedPage {

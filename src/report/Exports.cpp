@@ -388,6 +388,16 @@ bool ExportHtml(const PreparedReport& r, const QString& fileName, QString* error
                 if (f.bold) s << ";font-weight:bold";
                 if (f.italic) s << ";font-style:italic";
                 if (f.underline) s << ";text-decoration:underline";
+                if (f.letterSpacing != 0) s << ";letter-spacing:" << px(f.letterSpacing) << "px";
+                if (it.angle != 0)
+                    s << ";width:" << px(it.rect.width()) << "px;transform-origin:50% 50%;transform:rotate(" << px(-it.angle) << "deg)";
+                if (!it.clip.isEmpty()) {
+                    // clip-path is relative to the run's own (unturned) box
+                    const QRectF c = it.clip.translated(-it.rect.topLeft());
+                    if (it.angle == 0)
+                        s << ";clip-path:inset(" << px(qMax(0.0, c.top())) << "px " << px(qMax(0.0, it.rect.width() - c.right())) << "px "
+                          << px(qMax(0.0, it.rect.height() - c.bottom())) << "px " << px(qMax(0.0, c.left())) << "px)";
+                }
                 s << "\">" << htmlEscape(it.text) << "</div>\n";
             } else if (it.kind == DisplayItem::Image && it.image >= 0 && it.image < r.images.size()) {
                 QByteArray png;

@@ -434,7 +434,16 @@ View readView(const XmlNode& n, QSet<QString>* unknown)
         a.frame(&v.frame);
         a.color("Color", &v.fillColor);
         a.color("Fill.BackColor", &v.fillColor);
-        a.str("BrushStyle", &v.fillStyle); // the older files
+        // The older files draw a hatch in Color over nothing; the newer ones
+        // in Fill.ForeColor over Fill.BackColor, which is what the model holds.
+        if (auto st = a.take("BrushStyle")) {
+            v.fillStyle = *st;
+            const QString lower = st->toLower();
+            if (lower != QLatin1String("bssolid") && lower != QLatin1String("bsclear")) {
+                v.fillForeColor = v.fillColor;
+                v.fillColor = ColorNone;
+            }
+        }
         a.str("Fill.Style", &v.fillStyle);
         a.color("Fill.ForeColor", &v.fillForeColor);
         a.str("DataSetName", &v.dataSetName);

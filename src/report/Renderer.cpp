@@ -75,6 +75,21 @@ struct LimitReached {
     QString message;
 };
 
+// The brush of a fill style: solid, none, or one of the hatches.
+Qt::BrushStyle brushStyle(const QString& s)
+{
+    static const QHash<QString, Qt::BrushStyle> styles = {
+        {QStringLiteral("bsclear"), Qt::NoBrush},
+        {QStringLiteral("bshorizontal"), Qt::HorPattern},
+        {QStringLiteral("bsvertical"), Qt::VerPattern},
+        {QStringLiteral("bsfdiagonal"), Qt::FDiagPattern},
+        {QStringLiteral("bsbdiagonal"), Qt::BDiagPattern},
+        {QStringLiteral("bscross"), Qt::CrossPattern},
+        {QStringLiteral("bsdiagcross"), Qt::DiagCrossPattern},
+    };
+    return styles.value(s.toLower(), Qt::SolidPattern);
+}
+
 Qt::PenStyle penStyle(const QString& s)
 {
     if (s == QLatin1String("fsDash")) return Qt::DashLine;
@@ -182,8 +197,11 @@ private:
     struct TextLine {
         QString text;
         double width;
+        bool paragraphStart = true; // the first line of a paragraph (indented by the paragraph gap)
+        bool paragraphEnd = true;   // the last line of a paragraph (not justified)
     };
-    std::vector<TextLine> breakLines(const QString& text, int font, double width, bool wrap);
+    std::vector<TextLine> breakLines(const QString& text, int font, double width, bool wrap, double indent = 0);
+    int memoFont(const Band& band, const View& v);
     int pictureIndex(const View& v, bool* failed);
 
     void message(const QString& text);
@@ -205,6 +223,10 @@ private:
     bool m_pageHasData = false; // rows or footers printed: "start new page" has something to separate
     bool m_inPageBand = false;
     bool m_designPageStart = false; // the next page begins a design page
+    // A data band printed in columns: the line being filled.
+    const Band* m_columnBand = nullptr;
+    int m_columnIndex = 0;
+    double m_columnTop = 0, m_columnHeight = 0;
     const Band* m_title = nullptr;
     const Band* m_summary = nullptr;
     const Band* m_pageHeader = nullptr;
@@ -563,7 +585,7 @@ const QFontMetricsF& Run::metrics(int font)
     return *it;
 }
 
-std::vector<Run::TextLine> Run::breakLines(const QString& text, int font, double width, bool wrap)
+std::vector<Run::TextLine> Run::breakLines(const QString& text, int font, double width, bool wrap, double indent)
 {
     std::vector<TextLine> lines;
     const QFontMetricsF& fm = metrics(font);
@@ -572,8 +594,8 @@ std::vector<Run::TextLine> Run::breakLines(const QString& text, int font, double
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
     for (const QString& para : paragraphs) {
         const double w = fm.horizontalAdvance(para);
-        if (!wrap || w <= width || para.isEmpty()) {
-            lines.push_back({para, w});
+        if (!wrap || w <= width - indent || para.isEmpty()) {
+            lines.push_back({para, w, true, true});
             continue;
         }
         QTextLayout layout(para, m_out->fonts[font].toFont());
@@ -581,17 +603,27 @@ std::vector<Run::TextLine> Run::breakLines(const QString& text, int font, double
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(opt);
         layout.beginLayout();
+        const size_t first = lines.size();
         while (true) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
-            line.setLineWidth(qMax(1.0, width));
+            line.setLineWidth(qMax(1.0, width - (lines.size() == first ? indent : 0)));
             QString piece = para.mid(line.textStart(), line.textLength());
             while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-            lines.push_back({piece, fm.horizontalAdvance(piece)});
+            lines.push_back({piece, fm.horizontalAdvance(piece), lines.size() == first, false});
         }
         layout.endLayout();
+        if (lines.size() > first) lines.back().paragraphEnd = true;
     }
     return lines;
+}
+
+// The memo's font with its character spacing.
+int Run::memoFont(const Band& band, const View& v)
+{
+    FontEntry f = fontOf(band, v);
+    f.letterSpacing = v.charSpacing;
+    return m_out->fontIndex(f);
 }
 
 int Run::pictureIndex(const View& v, bool* failed)
@@ -646,8 +678,8 @@ double Run::viewHeight(const Band& band, const View& v)
         return v.height;
     m_view = &v;
     const QString text = memoText(v);
-    const int font = m_out->fontIndex(fontOf(band, v));
-    const auto lines = breakLines(text, font, v.width - 2 * v.gapX, v.wordWrap);
+    const int font = memoFont(band, v);
+    const auto lines = breakLines(text, font, v.width - 2 * v.gapX, v.wordWrap, v.paragraphGap);
     const double lineH = metrics(font).height() + v.lineSpacing;
     const double need = lines.size() * lineH - v.lineSpacing + 2 * v.gapY;
     if (v.stretchMode == QLatin1String("smActualHeight")) return need;
@@ -674,6 +706,7 @@ void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<D
     m_view = &v;
     const int object = m_out->objectIndex(v.name);
     QRectF r(v.left, v.top, v.width, v.height);
+    const bool doubleFrame = v.frame.style == QLatin1String("fsDouble");
     auto frameLines = [&](const QRectF& box) {
         if (!v.frame.typ) return;
         DisplayItem line;
@@ -682,90 +715,197 @@ void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<D
         line.penWidth = float(v.frame.width);
         line.penStyle = quint8(penStyle(v.frame.style));
         line.object = object;
-        if (v.frame.typ & FrameLeft) { line.rect = QRectF(box.topLeft(), box.bottomLeft()); items->append(line); }
-        if (v.frame.typ & FrameRight) { line.rect = QRectF(box.topRight(), box.bottomRight()); items->append(line); }
-        if (v.frame.typ & FrameTop) { line.rect = QRectF(box.topLeft(), box.topRight()); items->append(line); }
-        if (v.frame.typ & FrameBottom) { line.rect = QRectF(box.bottomLeft(), box.bottomRight()); items->append(line); }
+        auto sides = [&](const QRectF& b) {
+            if (v.frame.typ & FrameLeft) { line.rect = QRectF(b.topLeft(), b.bottomLeft()); items->append(line); }
+            if (v.frame.typ & FrameRight) { line.rect = QRectF(b.topRight(), b.bottomRight()); items->append(line); }
+            if (v.frame.typ & FrameTop) { line.rect = QRectF(b.topLeft(), b.topRight()); items->append(line); }
+            if (v.frame.typ & FrameBottom) { line.rect = QRectF(b.bottomLeft(), b.bottomRight()); items->append(line); }
+        };
+        if (!doubleFrame) {
+            sides(box);
+            return;
+        }
+        // Two lines of the frame's width with a gap of that width between
+        // them, centred on the edge.
+        const double w = v.frame.width;
+        sides(box.adjusted(-w, -w, w, w));
+        sides(box.adjusted(w, w, -w, -w));
     };
-    auto fill = [&](const QRectF& box) {
-        const QRgb c = ColorFromTemplate(v.fillColor);
-        if (!qAlpha(c)) return;
+    auto fill = [&](const QRectF& box, QRgb pen = 0, float penWidth = 1, quint8 shape = DisplayItem::Rectangle) {
         DisplayItem f;
         f.kind = DisplayItem::Rect;
         f.rect = box;
-        f.fill = c;
-        f.color = 0;
+        f.color = pen;
+        f.penWidth = penWidth;
+        f.shape = shape;
         f.object = object;
-        items->append(f);
+        const Qt::BrushStyle hatch = brushStyle(v.fillStyle);
+        const QRgb back = hatch == Qt::NoBrush ? 0 : ColorFromTemplate(v.fillColor);
+        if (hatch == Qt::SolidPattern || hatch == Qt::NoBrush) {
+            f.fill = back;
+            if (qAlpha(f.fill) || qAlpha(pen)) items->append(f);
+            return;
+        }
+        // A hatch: its lines in the fore colour over the back colour.
+        if (qAlpha(back)) {
+            DisplayItem b = f;
+            b.fill = back;
+            b.color = 0;
+            items->append(b);
+        }
+        f.fill = ColorFromTemplate(v.fillForeColor);
+        f.brush = quint8(hatch);
+        if (qAlpha(f.fill) || qAlpha(pen)) items->append(f);
     };
 
     switch (v.kind) {
     case ViewKind::Memo:
     case ViewKind::SysMemo: {
         const QString text = memoText(v);
-        const int font = m_out->fontIndex(fontOf(band, v));
+        const int font = memoFont(band, v);
         const QFontMetricsF& fm = metrics(font);
-        auto lines = breakLines(text, font, v.width - 2 * v.gapX, v.wordWrap);
         if (v.stretchMode == QLatin1String("smMaxHeight")) r.setHeight(bandHeight - v.top);
         else if (v.stretchMode != QLatin1String("smDontStretch") && band.stretched) r.setHeight(viewHeight(band, v));
-        if (v.autoWidth) {
+        // Rotated text is laid out in its own box (turned a quarter for
+        // angles nearer to 90 or 270) and the lines are turned afterwards.
+        const int angle = ((v.rotation % 360) + 360) % 360;
+        const bool sideways = (angle > 45 && angle < 135) || (angle > 225 && angle < 315);
+        QRectF box = r;
+        if (sideways) {
+            box.setSize(r.size().transposed());
+            box.moveCenter(r.center());
+        }
+        const double indent = v.paragraphGap;
+        auto lines = breakLines(text, font, box.width() - 2 * v.gapX, v.wordWrap, indent);
+        if (v.autoWidth && angle == 0) {
             double w = 0;
-            for (const auto& l : lines) w = qMax(w, l.width);
+            for (const auto& l : lines) w = qMax(w, l.width + (l.paragraphStart ? indent : 0));
             w += 2 * v.gapX;
             if (v.hAlign == QLatin1String("haRight")) r.setLeft(r.right() - w);
             else if (v.hAlign == QLatin1String("haCenter")) r.adjust((r.width() - w) / 2, 0, -(r.width() - w) / 2, 0);
             else r.setWidth(w);
+            box = r;
         }
         fill(r);
         const double lineH = fm.height() + v.lineSpacing;
         const double textH = lines.size() * lineH - v.lineSpacing;
-        double y = r.top() + v.gapY;
-        if (v.vAlign == QLatin1String("vaCenter")) y = r.top() + (r.height() - textH) / 2;
-        else if (v.vAlign == QLatin1String("vaBottom")) y = r.bottom() - v.gapY - textH;
+        // Text at a free angle turns about the memo's centre as a centred block.
+        const bool freeAngle = angle % 90 != 0;
+        double y = box.top() + v.gapY;
+        if (v.vAlign == QLatin1String("vaCenter") || freeAngle) y = box.top() + (box.height() - textH) / 2;
+        else if (v.vAlign == QLatin1String("vaBottom")) y = box.bottom() - v.gapY - textH;
         const QRgb color = ColorFromTemplate(v.parentFont ? (band.hasFont ? band.font.color : m_page->font.color) : v.font.color);
+        const bool justify = v.hAlign == QLatin1String("haBlock");
+        QList<DisplayItem> runs;
+        auto run = [&](double x, double top, const QString& s, double width) {
+            DisplayItem t;
+            t.kind = DisplayItem::Text;
+            t.rect = QRectF(x, top, width, fm.height());
+            t.text = s;
+            t.font = font;
+            t.color = color;
+            t.object = object;
+            runs.append(t);
+        };
+        const double firstTop = y;
         for (const auto& l : lines) {
-            // Lines below the object's bottom are cut off, as on paper.
-            if (y + fm.height() > r.bottom() + 0.5 && y > r.top() + v.gapY + 0.5) break;
+            // Lines below the object's bottom are cut off, as on paper,
+            // unless the memo lets its text run past its edges.
+            if (v.clipped && y + fm.height() > box.bottom() + 0.5 && y > box.top() + v.gapY + 0.5) break;
             if (!l.text.isEmpty()) {
-                double x = r.left() + v.gapX;
-                if (v.hAlign == QLatin1String("haRight")) x = r.right() - v.gapX - l.width;
-                else if (v.hAlign == QLatin1String("haCenter")) x = r.left() + (r.width() - l.width) / 2;
-                DisplayItem t;
-                t.kind = DisplayItem::Text;
-                t.rect = QRectF(x, y, l.width, fm.height());
-                t.text = l.text;
-                t.font = font;
-                t.color = color;
-                t.object = object;
-                items->append(t);
+                const double lead = l.paragraphStart ? indent : 0;
+                const double room = box.width() - 2 * v.gapX - lead;
+                double x = box.left() + v.gapX + lead;
+                if (v.hAlign == QLatin1String("haRight")) x = box.right() - v.gapX - l.width;
+                else if (v.hAlign == QLatin1String("haCenter") || freeAngle) x = box.left() + lead + (box.width() - lead - l.width) / 2;
+                if (justify && !freeAngle && !l.paragraphEnd && l.width < room) {
+                    // Spread the words (or, in text without spaces, the
+                    // characters) so that the line fills the width.
+                    QStringList pieces = l.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    if (pieces.size() < 2) {
+                        pieces.clear();
+                        for (QChar c : l.text) pieces << QString(c);
+                    }
+                    double used = 0;
+                    std::vector<double> widths;
+                    for (const auto& p : pieces) {
+                        widths.push_back(fm.horizontalAdvance(p));
+                        used += widths.back();
+                    }
+                    const double gap = pieces.size() > 1 ? (room - used) / double(pieces.size() - 1) : 0;
+                    for (qsizetype i = 0; i < pieces.size(); ++i) {
+                        run(x, y, pieces[i], widths[size_t(i)]);
+                        x += widths[size_t(i)] + gap;
+                    }
+                } else {
+                    run(x, y, l.text, l.width);
+                }
             }
             y += lineH;
         }
+        // Ruled lines under every text line down to the memo's bottom.
+        QList<DisplayItem> rules;
+        if (v.underlines && lineH > 0.5) {
+            DisplayItem rule;
+            rule.kind = DisplayItem::Line;
+            rule.color = ColorFromTemplate(v.frame.color);
+            rule.penWidth = float(v.frame.width);
+            rule.object = object;
+            for (double ly = firstTop + fm.height(); ly <= box.bottom() + 0.01; ly += lineH) {
+                rule.rect = QRectF(QPointF(box.left(), ly), QPointF(box.right(), ly));
+                rules.append(rule);
+            }
+        }
+        if (angle != 0) {
+            // Turn about the memo's centre, counter-clockwise on the page.
+            const double rad = angle * M_PI / 180.0, c = std::cos(rad), sn = std::sin(rad);
+            const QPointF centre = r.center();
+            auto turn = [&](const QPointF& p) {
+                const QPointF d = p - centre;
+                return centre + QPointF(d.x() * c + d.y() * sn, -d.x() * sn + d.y() * c);
+            };
+            for (auto& t : runs) {
+                const QPointF mid = turn(t.rect.center());
+                t.rect.moveCenter(mid);
+                t.angle = float(angle);
+            }
+            for (auto& l : rules) l.rect = QRectF(turn(l.rect.topLeft()), turn(l.rect.bottomRight()));
+        }
+        if (v.clipped) {
+            // Only runs that reach past the memo carry a clip box.
+            const QRectF bounds = r.adjusted(-0.5, -0.5, 0.5, 0.5);
+            for (auto& t : runs)
+                if (t.angle != 0 || !bounds.contains(t.rect)) t.clip = r;
+        }
+        items->append(runs);
+        items->append(rules);
         frameLines(r);
         break;
     }
     case ViewKind::Line: {
         DisplayItem line;
         line.kind = DisplayItem::Line;
-        line.rect = QRectF(QPointF(v.left, v.top), QPointF(v.left + v.width, v.top + v.height));
+        const QPointF a(v.left, v.top), b(v.left + v.width, v.top + v.height);
+        line.rect = QRectF(a, b);
         line.color = ColorFromTemplate(v.frame.color);
         line.penWidth = float(v.frame.width);
         line.penStyle = quint8(penStyle(v.frame.style));
         line.object = object;
+        const double length = std::hypot(v.width, v.height);
+        if (doubleFrame && length > 0) {
+            // Two parallel lines, one frame width to either side.
+            const QPointF normal(-v.height / length * v.frame.width, v.width / length * v.frame.width);
+            line.rect = QRectF(a + normal, b + normal);
+            items->append(line);
+            line.rect = QRectF(a - normal, b - normal);
+        }
         items->append(line);
         break;
     }
     case ViewKind::Shape: {
-        DisplayItem s;
-        s.kind = DisplayItem::Rect;
-        s.rect = r;
-        s.fill = ColorFromTemplate(v.fillColor);
-        s.color = ColorFromTemplate(v.frame.color);
-        s.penWidth = float(v.frame.width);
-        s.shape = v.shape == QLatin1String("skEllipse") ? DisplayItem::Ellipse
-                  : v.shape == QLatin1String("skRoundRectangle") ? DisplayItem::RoundRect : DisplayItem::Rectangle;
-        s.object = object;
-        items->append(s);
+        const quint8 shape = v.shape == QLatin1String("skEllipse") ? DisplayItem::Ellipse
+                             : v.shape == QLatin1String("skRoundRectangle") ? DisplayItem::RoundRect : DisplayItem::Rectangle;
+        fill(r, ColorFromTemplate(v.frame.color), float(v.frame.width), shape);
         break;
     }
     case ViewKind::Picture: {
@@ -824,6 +964,7 @@ void Run::beginPage()
     m_current->size = QSizeF(pageWidthPx(), pageHeightPx());
     ++m_pageNo;
     m_cursor = contentTop();
+    m_columnBand = nullptr;
     m_limit = pageHeightPx() - m_page->bottomMargin * PxPerMm - (m_pageFooter ? m_pageFooter->height : 0);
     m_pageHasBody = false;
     if (m_opt.progress) m_opt.progress(int(m_out->pages.size()));
@@ -836,7 +977,7 @@ void Run::beginPage()
         QList<DisplayItem> items;
         for (const auto& v : m_page->views) layoutView(pageBand, v, pageHeightPx(), &items);
         for (auto& it : items) {
-            it.rect.translate(left, m_cursor);
+            it.translate(left, m_cursor);
             m_current->items.append(std::move(it));
         }
     }
@@ -877,7 +1018,7 @@ void Run::emitFixed(const Band* first, double y)
         if (footer) laid.height = band->height;
         const double left = m_page->leftMargin * PxPerMm;
         for (auto& it : laid.items) {
-            it.rect.translate(left, y);
+            it.translate(left, y);
             m_current->items.append(std::move(it));
         }
         if (!footer) y = m_cursor = y + laid.height;
@@ -895,6 +1036,27 @@ void Run::emitBand(const Band* band, bool body)
 
 void Run::emitOne(const Band* band, bool body)
 {
+    const bool columns = band->isData() && band->columns > 1;
+    if (band != m_columnBand) m_columnBand = nullptr; // another band ends a line of columns
+    if (columns && m_columnBand && m_columnIndex > 0) {
+        // The next column of the line begun by an earlier row of this band.
+        Laid laid = layout(*band);
+        addOutline(band);
+        const double contentWidth = pageWidthPx() - (m_page->leftMargin + m_page->rightMargin) * PxPerMm;
+        const double width = band->columnWidth > 0 ? band->columnWidth
+                                                   : (contentWidth - (band->columns - 1) * band->columnGap) / band->columns;
+        const double x = m_page->leftMargin * PxPerMm + m_columnIndex * (width + band->columnGap);
+        for (auto& it : laid.items) {
+            it.translate(x, m_columnTop);
+            m_current->items.append(std::move(it));
+        }
+        m_columnHeight = qMax(m_columnHeight, laid.height);
+        m_cursor = qMax(m_cursor, m_columnTop + m_columnHeight);
+        m_columnIndex = (m_columnIndex + 1) % band->columns;
+        if (body && !m_inPageBand) m_pageHasBody = true;
+        m_pageHasData = true;
+        return;
+    }
     if (band->startNewPage && m_pageHasData && !m_inPageBand) {
         finishPage(false);
         beginPage();
@@ -906,8 +1068,15 @@ void Run::emitOne(const Band* band, bool body)
         const Placement p = PlaceBand(laid.height, m_cursor, m_limit, !m_pageHasBody || continuation, band->allowSplit);
         if (p == Placement::Placed) {
             if (!continuation) addOutline(band);
+            if (columns && !continuation) {
+                // The first column of a new line.
+                m_columnBand = band;
+                m_columnIndex = 1;
+                m_columnTop = m_cursor;
+                m_columnHeight = laid.height;
+            }
             for (auto& it : laid.items) {
-                it.rect.translate(left, m_cursor);
+                it.translate(left, m_cursor);
                 m_current->items.append(std::move(it));
             }
             m_cursor += laid.height;
@@ -934,10 +1103,10 @@ void Run::emitOne(const Band* band, bool body)
             const double bottom = isLine ? qMax(it.rect.top(), it.rect.bottom()) : it.rect.bottom();
             if (bottom <= offset + 0.01 || (top < offset && offset == cut && it.kind != DisplayItem::Rect && !isLine)) {
                 DisplayItem here = it;
-                here.rect.translate(left, m_cursor);
+                here.translate(left, m_cursor);
                 m_current->items.append(here);
             } else if (top >= offset - 0.01) {
-                it.rect.translate(0, -offset);
+                it.translate(0, -offset);
                 rest.append(it);
             } else {
                 // Crosses the cut: frames and fills continue on the next page.
@@ -949,7 +1118,7 @@ void Run::emitOne(const Band* band, bool body)
                     here.rect.setBottom(offset);
                     there.rect = QRectF(it.rect.left(), 0, it.rect.width(), bottom - offset);
                 }
-                here.rect.translate(left, m_cursor);
+                here.translate(left, m_cursor);
                 m_current->items.append(here);
                 rest.append(there);
             }
@@ -1179,6 +1348,19 @@ bool Run::render(QString* error)
             }
             validate(page);
             plan(page);
+            // Objects of kinds this engine cannot draw (bar codes, charts,
+            // rich text, cross-tabs ...) are named once instead of vanishing.
+            auto undrawable = [&](const QList<XmlNode>& nodes) {
+                for (const auto& n : nodes) {
+                    if (!n.tag.endsWith(QLatin1String("View"))) continue;
+                    QString name;
+                    for (const auto& [k, val] : n.attrs)
+                        if (k == QLatin1String("Name")) name = val;
+                    message(QStringLiteral("%1: %2 objects cannot be printed; it is left out").arg(name, n.tag));
+                }
+            };
+            undrawable(page.extraChildren);
+            for (const auto& b : page.bands) undrawable(b.extraChildren);
             // Aggregates: where each is printed and which data band it totals.
             for (const auto& band : page.bands) {
                 for (const auto& v : band.views) {

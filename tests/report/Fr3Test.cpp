@@ -133,7 +133,8 @@ TEST(Fr3File, LayoutPropertiesAndPageObjectsSurviveASave)
         EXPECT_FALSE(a.clipped);
         EXPECT_EQ(a.hAlign, QStringLiteral("haBlock"));
         EXPECT_EQ(a.fillStyle, QStringLiteral("bsBDiagonal"));
-        EXPECT_EQ(a.fillColor, 255);
+        EXPECT_EQ(a.fillForeColor, 255); // the older form: the hatch in Color over nothing
+        EXPECT_EQ(a.fillColor, ColorNone);
         EXPECT_EQ(a.frame.style, QStringLiteral("fsDouble"));
         const View& s = b.views.at(1);
         EXPECT_EQ(s.fillStyle, QStringLiteral("bsCross"));

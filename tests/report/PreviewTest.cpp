@@ -290,6 +290,9 @@ TEST(ReportEngineApi, UnknownPartsAreKeptAndLoggedOnce)
     EXPECT_TRUE(again.contains("<TfrxBarCodeView"));
     ASSERT_TRUE(engine.prepare(nullptr, &err)) << err.toStdString();
     EXPECT_EQ(PageLines(engine.prepared(), 0), QStringList{QStringLiteral("ok")});
+    // what cannot be drawn is named once in the messages
+    EXPECT_EQ(engine.prepared().messages,
+              QStringList{QStringLiteral("B: TfrxBarCodeView objects cannot be printed; it is left out")});
 }
 
 namespace {
