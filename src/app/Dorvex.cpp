@@ -13,6 +13,8 @@
 #include "registry/TuanYuanU.h"
 #include "registry/bsxmU.h"
 #include "registry/dbdU.h"
+#include "registry/grbsU.h"
+#include "registry/ttbsU.h"
 #include "registry/ydyU.h"
 #include "shell/Application.h"
 #include "shell/MainU.h"
@@ -49,6 +51,8 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setDocumentFactory(QStringLiteral("tuan"), [] { return new TFrmTuan(nullptr); });
     main->setDocumentFactory(QStringLiteral("tuanyuan"), [] { return new TFrmTuanYuan(nullptr); });
     WireMessagePlatform(main);
+    main->setDocumentFactory(QStringLiteral("grbs"), [] { return new TFrmgrbs(nullptr); });
+    main->setDocumentFactory(QStringLiteral("ttbs"), [] { return new TFrmttbs(nullptr); });
 }
 
 int RunInteractiveStart(QApplication& app)

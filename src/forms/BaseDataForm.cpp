@@ -141,6 +141,8 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         // The current record is painted on the band's colour.
         if (index.row() == ds->RecNo()) return TBaseDataForm::BandColor();
+        if (index.column() < m_columns.size() && m_columns[index.column()].background.isValid())
+            return m_columns[index.column()].background;
         return {};
     default: return {};
     }
@@ -600,17 +602,8 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
         return;
     }
     // The rows as fetched, copied on this thread: rendering runs on a worker.
-    QStringList fields;
-    for (const FieldDef& f : m_query->Fields()) fields << f.name;
-    auto rows = std::make_shared<report::TableDataSource>(QStringLiteral("frxDBDataset1"), fields);
-    rows->reserve(m_query->RecordCount());
-    for (int r = 0; r < m_query->RecordCount(); ++r) {
-        QVariantList row;
-        row.reserve(fields.size());
-        for (int f = 0; f < fields.size(); ++f) row << m_query->ValueAt(r, f);
-        rows->addRow(std::move(row));
-    }
-    m_report->addDataSource(rows);
+    m_report->addDataSource(ReportRowsOf(QStringLiteral("frxDBDataset1"), *m_query));
+    for (auto& source : ReportDataSources()) m_report->addDataSource(std::move(source));
     QStringList userFields;
     GetUserDataSetFields(userFields);
     for (QString& f : userFields) f = f.section(QLatin1Char('='), 0, 0);
@@ -618,6 +611,23 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
     m_report->setVariableCallback([this](const QString& name, QVariant* value) { return frxReport1GetValue(name, value); });
     if (!m_report->run(report::ReportMode(mode), this, &error) && !error.isEmpty())
         QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+}
+
+QList<std::shared_ptr<const report::ReportDataSource>> TBaseDataForm::ReportDataSources() { return {}; }
+
+std::shared_ptr<report::TableDataSource> TBaseDataForm::ReportRowsOf(const QString& name, const DataSet& data)
+{
+    QStringList fields;
+    for (const FieldDef& f : data.Fields()) fields << f.name;
+    auto rows = std::make_shared<report::TableDataSource>(name, fields);
+    rows->reserve(data.RecordCount());
+    for (int r = 0; r < data.RecordCount(); ++r) {
+        QVariantList row;
+        row.reserve(fields.size());
+        for (int f = 0; f < fields.size(); ++f) row << data.ValueAt(r, f);
+        rows->addRow(std::move(row));
+    }
+    return rows;
 }
 
 void TBaseDataForm::BeforeSearch() {}

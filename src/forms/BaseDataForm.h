@@ -35,7 +35,9 @@ class TDBGridH;
 class TKeyComboBox;
 class TBaseDataForm;
 namespace report {
+class ReportDataSource;
 class ReportEngine;
+class TableDataSource;
 struct PreparedReport;
 }
 namespace Ui {
@@ -48,7 +50,12 @@ struct TGridColumn {
     QString title;
     int width = 0;         // pixels; 0 keeps the grid's default width
     bool readOnly = false; // in an editable grid: this column takes no typing
+    QColor background = {}; // cells of other rows than the current one; invalid: the grid's own
 };
+
+// Money green: columns a register borrows from other tables (not part of
+// its own row).
+inline QColor BorrowedColumnColor() { return QColor(192, 220, 192); }
 
 // Header data roles of browser grids beside BaseForm's FieldNameRole.
 inline constexpr int FieldTypeRole = Qt::UserRole + 101; // int(FieldType) of the column's field
@@ -180,6 +187,14 @@ public:
     // (logged with the statement, shown with the server's text; the grid is
     // empty and the window stays usable).
     virtual bool RefreshData();
+
+    // Further data sets a report receives beside the window's rows, asked
+    // for while a print, preview or design runs (the collective entries
+    // window hands the members of its collectives as "frxDBDataset2").
+    virtual QList<std::shared_ptr<const report::ReportDataSource>> ReportDataSources();
+    // The rows of a data set as fetched, copied for the report engine
+    // (rendering runs on a worker thread).
+    static std::shared_ptr<report::TableDataSource> ReportRowsOf(const QString& name, const DataSet& rows);
 
     // Report variables the window answers (the entry windows: "DBD", "XM");
     // false leaves the template's own value. The base answers none.

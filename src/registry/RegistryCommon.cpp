@@ -90,3 +90,42 @@ QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QStrin
 }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + SqlEscape(text) + QLatin1Char('"'); }
+
+QString QualifyColumns(const QString& condition, const QList<QPair<QString, QString>>& names)
+{
+    QString out;
+    out.reserve(condition.size() + 16);
+    const qsizetype n = condition.size();
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = condition[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            // Copy a quoted literal or name unchanged, backslash escapes included.
+            qsizetype j = i + 1;
+            while (j < n && condition[j] != c) j += (condition[j] == QLatin1Char('\\') && c != QLatin1Char('`')) ? 2 : 1;
+            j = qMin(j + 1, n);
+            out += condition.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(condition[j])) ++j;
+            const QString word = condition.mid(i, j - i);
+            const bool qualified = i > 0 && condition[i - 1] == QLatin1Char('.');
+            QString replacement = word;
+            if (!qualified)
+                for (const auto& [bare, full] : names)
+                    if (word.compare(bare, Qt::CaseInsensitive) == 0) {
+                        replacement = full;
+                        break;
+                    }
+            out += replacement;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}

@@ -3,6 +3,8 @@
 // field complaint, the add/edit caption suffix and the message boxes whose
 // texts and captions come from message keys.
 #include <QMessageBox>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -49,3 +51,10 @@ QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QStrin
 
 // Escaped text for a statement where it stands between double quotes.
 QString Quoted(const QString& text);
+
+// Rewrites bare column names of a search condition into qualified ones
+// (joined statements name some columns in several tables). Names compare
+// without regard to case and as whole words; quoted text and names that are
+// already qualified stay as they are. Each name is rewritten once, by the
+// first pair that names it.
+QString QualifyColumns(const QString& condition, const QList<QPair<QString, QString>>& names);

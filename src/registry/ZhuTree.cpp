@@ -29,9 +29,14 @@ bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& ent
                       QString* error)
 {
     const ZhuTables t = ZhuTablesOf(kind);
-    const QString target = groupCode == QLatin1String(RootClassCode) ? QStringLiteral("NULL") : Quoted(groupCode);
-    const QString sql = QStringLiteral("update %1 set ZID=%2 where %3=%4 and XMID=%5")
-                            .arg(t.entryTable, target, t.entryKey, Quoted(entryKey), Quoted(xmid));
+    const bool root = groupCode == QLatin1String(RootClassCode);
+    QString sql = QStringLiteral("update %1 set ZID=%2 where %3=%4 and XMID=%5")
+                      .arg(t.entryTable, root ? QStringLiteral("NULL") : Quoted(groupCode), t.entryKey, Quoted(entryKey),
+                           Quoted(xmid));
+    // A group another workstation deleted meanwhile takes no entries: the
+    // move then changes nothing, like the move of an entry deleted meanwhile.
+    if (!root)
+        sql += QStringLiteral(" and exists (select 1 from %1 z where z.ZID=%2)").arg(t.groupTable, Quoted(groupCode));
     QString e;
     const bool ok = TDM::Instance()->ExecSQL(sql, &e);
     if (!ok && error) *error = e;

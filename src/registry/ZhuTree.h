@@ -28,8 +28,8 @@ ZhuTables ZhuTablesOf(ZhuKind kind);
 QString ZhuFilter(const QString& code, bool includeChildren);
 
 // Moves one entry into a group; the root takes it out of every group (ZID
-// NULL). One statement in its own transaction; an entry that no longer
-// exists changes nothing and is no error.
+// NULL). One statement in its own transaction; an entry or a group that no
+// longer exists changes nothing and is no error.
 bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid,
                       QString* error = nullptr);
 // Deletes the entries carrying exactly this group code (not those of its

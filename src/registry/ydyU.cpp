@@ -114,35 +114,7 @@ QIcon TreeIcon(const char* normal, const char* selected)
 
 QString QualifyDelegationColumn(const QString& condition)
 {
-    QString out;
-    out.reserve(condition.size() + 16);
-    const qsizetype n = condition.size();
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = condition[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
-            // Copy a quoted literal or name unchanged, backslash escapes included.
-            qsizetype j = i + 1;
-            while (j < n && condition[j] != c) j += (condition[j] == QLatin1Char('\\') && c != QLatin1Char('`')) ? 2 : 1;
-            j = qMin(j + 1, n);
-            out += condition.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (isWordChar(c)) {
-            qsizetype j = i;
-            while (j < n && isWordChar(condition[j])) ++j;
-            const QString word = condition.mid(i, j - i);
-            const bool qualified = i > 0 && condition[i - 1] == QLatin1Char('.');
-            if (!qualified && word.compare(QLatin1String("DBDID"), Qt::CaseInsensitive) == 0) out += QStringLiteral("a.DBDID");
-            else out += word;
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    return QualifyColumns(condition, {{QStringLiteral("DBDID"), QStringLiteral("a.DBDID")}});
 }
 
 // ---- TFrmydy -------------------------------------------------------------------
