@@ -288,6 +288,9 @@ bool TEntryWindow::runDialog()
     DataSet* q = Query1();
     std::unique_ptr<TEntryInputForm> dlg = CreateDialog();
     dlg->SetDataSource(q);
+    // The group the row had before the dialog: a refused save may already
+    // have put the new one into the row.
+    const QString groupBefore = q->AsString(QStringLiteral("ZID"));
     bool regrouped = false;
     const bool saved = ExecUntilSaved(*dlg, q, [&] {
         q->SetValue(EntryKey(), dlg->EntrantKey());
@@ -295,8 +298,8 @@ bool TEntryWindow::runDialog()
         q->SetValue(QStringLiteral("XMName"), dlg->EventName().left(255));
         FillEntrant(*dlg);
         const QString group = dlg->GroupCode();
-        regrouped = group != q->AsString(QStringLiteral("ZID"));
-        if (regrouped) q->SetValue(QStringLiteral("ZID"), group);
+        regrouped = group != groupBefore;
+        if (group != q->AsString(QStringLiteral("ZID"))) q->SetValue(QStringLiteral("ZID"), group);
         return SaveEdits();
     });
     // An entry moved into another group may leave the listed ones.
