@@ -18,6 +18,7 @@
 #include "data/DataSet.h"
 #include "i18n/Language.h"
 #include "report/ReportEngine.h"
+#include "report/designer/ReportDesigner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -587,6 +588,8 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
         CheckRight(0, this);
         return;
     }
+    // The program's own designer unless something else installed one.
+    if (mode == 2 && !report::HasReportDesigner()) report::designer::InstallReportDesigner();
     const QString file = templateFile.isEmpty() ? ChosenTemplate() : templateFile;
     m_report = std::make_unique<report::ReportEngine>();
     QString error;

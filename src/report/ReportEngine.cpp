@@ -1,5 +1,9 @@
 #include "report/ReportEngine.h"
 
+#include <QDir>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
 #include "common/PublicU.h"
 #include "report/Expression.h"
 #include "report/Fr3File.h"
@@ -26,6 +30,8 @@ DesignerFactory& designerFactory()
 } // namespace
 
 void SetReportDesignerFactory(DesignerFactory factory) { designerFactory() = std::move(factory); }
+
+bool HasReportDesigner() { return bool(designerFactory()); }
 
 bool RunWithProgress(QWidget* parent, const QString& title,
                      const std::function<bool(const std::atomic<bool>& cancel, std::atomic<int>& count)>& work)
@@ -169,7 +175,7 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
             if (error) *error = QStringLiteral("no report designer is installed");
             return false;
         }
-        return designerFactory()(m_templateFile, &m_report, parent);
+        return designerFactory()(*this, parent);
     }
     if (!prepare(parent, error)) return false;
     if (mode == ReportMode::Preview) {
@@ -181,6 +187,13 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
         return true;
     }
     QPrinter printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer installed: the dialog starts on printing into a PDF
+        // file named after the template, in the operator's documents.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                      .filePath(QFileInfo(m_templateFile).completeBaseName() + QStringLiteral(".pdf")));
+    }
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, int(m_prepared.pages.size()));

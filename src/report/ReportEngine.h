@@ -33,10 +33,14 @@ enum class ReportMode { Print = 0, Preview = 1, Design = 2 };
 bool RunWithProgress(QWidget* parent, const QString& title,
                      const std::function<bool(const std::atomic<bool>& cancel, std::atomic<int>& count)>& work);
 
+class ReportEngine;
+
 // The designer window registers itself here; design mode opens it on the
-// template file and the model.
-using DesignerFactory = std::function<bool(const QString& templateFile, Report* model, QWidget* parent)>;
+// engine: its template file and model, and the rows and variables of the
+// calling window for the designer's field lists and its preview.
+using DesignerFactory = std::function<bool(ReportEngine& engine, QWidget* parent)>;
 void SetReportDesignerFactory(DesignerFactory factory);
+bool HasReportDesigner();
 
 class ReportEngine {
 public:
@@ -58,6 +62,8 @@ public:
     void addDataSource(std::shared_ptr<const ReportDataSource> source);
     void clearDataSources();
     void setVariableCallback(VariableCallback callback) { m_variables = std::move(callback); }
+    const QList<std::shared_ptr<const ReportDataSource>>& dataSources() const { return m_sources; }
+    const VariableCallback& variableCallback() const { return m_variables; }
 
     // Renders into prepared(); progress window under progressParent.
     bool prepare(QWidget* progressParent, QString* error);

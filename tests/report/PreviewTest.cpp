@@ -252,9 +252,9 @@ TEST(ReportEngineApi, WindowHandsRowsAndVariables)
     EXPECT_FALSE(engine.run(ReportMode::Design, &window, &err));
     EXPECT_FALSE(err.isEmpty());
     QString openedFile;
-    SetReportDesignerFactory([&](const QString& file, Report* model, QWidget*) {
-        openedFile = file;
-        return model && !model->pages.empty();
+    SetReportDesignerFactory([&](ReportEngine& e, QWidget*) {
+        openedFile = e.templateFile();
+        return !e.reportTemplate().pages.empty();
     });
     EXPECT_TRUE(engine.run(ReportMode::Design, &window, &err));
     EXPECT_EQ(openedFile, TemplatePath(QStringLiteral("score")));

@@ -1,0 +1,303 @@
+#include "report/designer/DesignerDocument.h"
+
+#include "report/designer/Properties.h"
+
+#include <QSet>
+
+namespace report::designer {
+
+DesignerDocument::DesignerDocument(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void DesignerDocument::setReport(Report report)
+{
+    m_report = std::move(report);
+    if (m_report.pages.empty()) {
+        Page p;
+        p.name = QStringLiteral("Page1");
+        m_report.pages.push_back(p);
+    }
+    if (m_report.datasets.empty())
+        m_report.datasets.push_back({QStringLiteral("frxDBDataset1"), QStringLiteral("frxDBDataset1")});
+    m_undo.clear();
+    m_selection.clear();
+    m_selectedBand.clear();
+    Q_EMIT changed();
+    Q_EMIT selectionChanged();
+}
+
+Page* DesignerDocument::page() { return m_report.pages.empty() ? nullptr : &m_report.pages.front(); }
+const Page* DesignerDocument::page() const { return m_report.pages.empty() ? nullptr : &m_report.pages.front(); }
+
+View* DesignerDocument::view(const QString& name, Band** band)
+{
+    if (!page()) return nullptr;
+    for (Band& b : page()->bands)
+        for (View& v : b.views)
+            if (v.name == name) {
+                if (band) *band = &b;
+                return &v;
+            }
+    return nullptr;
+}
+
+const View* DesignerDocument::view(const QString& name) const { return const_cast<DesignerDocument*>(this)->view(name); }
+
+Band* DesignerDocument::band(const QString& name)
+{
+    if (!page()) return nullptr;
+    for (Band& b : page()->bands)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+QString DesignerDocument::bandOf(const QString& viewName) const
+{
+    Band* b = nullptr;
+    const_cast<DesignerDocument*>(this)->view(viewName, &b);
+    return b ? b->name : QString();
+}
+
+QString DesignerDocument::uniqueName(const QString& prefix) const
+{
+    QSet<QString> used;
+    for (const Page& p : m_report.pages) {
+        used.insert(p.name);
+        for (const Band& b : p.bands) {
+            used.insert(b.name);
+            for (const View& v : b.views) used.insert(v.name);
+        }
+    }
+    for (int n = 1;; ++n) {
+        const QString name = prefix + QString::number(n);
+        if (!used.contains(name)) return name;
+    }
+}
+
+void DesignerDocument::setSelection(const QStringList& views)
+{
+    if (views == m_selection && m_selectedBand.isEmpty()) return;
+    m_selection = views;
+    m_selectedBand.clear();
+    Q_EMIT selectionChanged();
+}
+
+void DesignerDocument::selectBand(const QString& band)
+{
+    m_selection.clear();
+    m_selectedBand = band;
+    Q_EMIT selectionChanged();
+}
+
+double DesignerDocument::bandTop(const QString& bandName) const
+{
+    const Band* b = const_cast<DesignerDocument*>(this)->band(bandName);
+    return b ? b->top : 0;
+}
+
+QRectF DesignerDocument::pageRect(const QString& viewName) const
+{
+    Band* b = nullptr;
+    const View* v = const_cast<DesignerDocument*>(this)->view(viewName, &b);
+    if (!v || !b) return {};
+    return QRectF(b->left + v->left, b->top + v->top, v->width, v->height);
+}
+
+void DesignerDocument::notifyChanged()
+{
+    // A renamed or removed object leaves the selection.
+    QStringList kept;
+    for (const QString& n : m_selection)
+        if (view(n)) kept << n;
+    const bool selectionGone = kept != m_selection || (!m_selectedBand.isEmpty() && !band(m_selectedBand));
+    Q_EMIT changed();
+    if (selectionGone) {
+        m_selection = kept;
+        if (!band(m_selectedBand)) m_selectedBand.clear();
+        Q_EMIT selectionChanged();
+    }
+}
+
+// ---- GeometryCommand -------------------------------------------------------
+
+GeometryCommand::GeometryCommand(DesignerDocument* doc, QList<GeometryChange> changes, const QString& text, bool mergeable)
+    : QUndoCommand(text)
+    , m_doc(doc)
+    , m_changes(std::move(changes))
+    , m_mergeable(mergeable)
+{
+}
+
+void GeometryCommand::apply(bool after)
+{
+    for (const GeometryChange& c : m_changes)
+        if (View* v = m_doc->view(c.view)) {
+            const QRectF& r = after ? c.after : c.before;
+            v->left = r.left();
+            v->top = r.top();
+            v->width = r.width();
+            v->height = r.height();
+        }
+    m_doc->notifyChanged();
+}
+
+void GeometryCommand::undo() { apply(false); }
+void GeometryCommand::redo() { apply(true); }
+
+bool GeometryCommand::mergeWith(const QUndoCommand* other)
+{
+    auto* o = static_cast<const GeometryCommand*>(other);
+    if (!o->m_mergeable || o->m_changes.size() != m_changes.size()) return false;
+    for (int i = 0; i < m_changes.size(); ++i)
+        if (m_changes[i].view != o->m_changes[i].view) return false;
+    for (int i = 0; i < m_changes.size(); ++i) m_changes[i].after = o->m_changes[i].after;
+    return true;
+}
+
+// ---- PropertyCommand -------------------------------------------------------
+
+PropertyCommand::PropertyCommand(DesignerDocument* doc, Target target, QStringList names, QString key, QVariant after)
+    : m_doc(doc)
+    , m_target(target)
+    , m_names(std::move(names))
+    , m_key(std::move(key))
+    , m_after(std::move(after))
+{
+    setText(m_key);
+    for (const QString& n : m_names) {
+        if (m_target == ViewTarget) {
+            if (const View* v = m_doc->view(n)) m_views.append(*v);
+        } else if (m_target == BandTarget) {
+            if (const Band* b = m_doc->band(n)) {
+                Band copy = *b;
+                copy.views.clear();
+                m_bands.append(copy);
+            }
+        }
+    }
+    if (m_target == PageTarget && m_doc->page()) {
+        m_page = *m_doc->page();
+        m_page.bands.clear();
+    }
+}
+
+namespace {
+// The name of an object after a rename: undo finds it so.
+QString nameAfter(const QString& key, const QString& name, const QVariant& value)
+{
+    return key == QLatin1String("Name") || key == QLatin1String("Band.Name") ? value.toString() : name;
+}
+} // namespace
+
+void PropertyCommand::redo()
+{
+    for (const QString& name : m_names) {
+        if (m_target == ViewTarget) {
+            if (View* v = m_doc->view(name)) FindViewProperty(m_key)->set(*v, m_after);
+        } else if (m_target == BandTarget) {
+            if (Band* b = m_doc->band(name)) FindBandProperty(m_key)->set(*b, m_after);
+        }
+    }
+    if (m_target == PageTarget)
+        if (Page* p = m_doc->page()) FindPageProperty(m_key)->set(*p, m_after);
+    m_doc->notifyChanged();
+}
+
+void PropertyCommand::undo()
+{
+    for (const View& before : m_views)
+        if (View* v = m_doc->view(nameAfter(m_key, before.name, m_after))) *v = before;
+    for (const Band& before : m_bands)
+        if (Band* b = m_doc->band(nameAfter(m_key, before.name, m_after))) {
+            std::vector<View> views = std::move(b->views);
+            *b = before;
+            b->views = std::move(views);
+        }
+    if (m_target == PageTarget)
+        if (Page* p = m_doc->page()) {
+            std::vector<Band> bands = std::move(p->bands);
+            *p = m_page;
+            p->bands = std::move(bands);
+        }
+    m_doc->notifyChanged();
+}
+
+// ---- ViewsCommand ----------------------------------------------------------
+
+ViewsCommand::ViewsCommand(DesignerDocument* doc, QList<Item> items, bool remove, const QString& text)
+    : QUndoCommand(text)
+    , m_doc(doc)
+    , m_items(std::move(items))
+    , m_remove(remove)
+{
+}
+
+void ViewsCommand::insert()
+{
+    for (Item& it : m_items)
+        if (Band* b = m_doc->band(it.band)) {
+            const int at = it.index < 0 || it.index > int(b->views.size()) ? int(b->views.size()) : it.index;
+            b->views.insert(b->views.begin() + at, it.view);
+        }
+    m_doc->notifyChanged();
+}
+
+void ViewsCommand::erase()
+{
+    // Backwards, so that the kept indexes stay right for the insert of undo.
+    for (int i = m_items.size() - 1; i >= 0; --i) {
+        Item& it = m_items[i];
+        if (Band* b = m_doc->band(it.band))
+            for (size_t k = 0; k < b->views.size(); ++k)
+                if (b->views[k].name == it.view.name) {
+                    it.index = int(k);
+                    it.view = b->views[k];
+                    b->views.erase(b->views.begin() + k);
+                    break;
+                }
+    }
+    m_doc->notifyChanged();
+}
+
+void ViewsCommand::redo() { m_remove ? erase() : insert(); }
+void ViewsCommand::undo() { m_remove ? insert() : erase(); }
+
+// ---- BandCommand -----------------------------------------------------------
+
+BandCommand::BandCommand(DesignerDocument* doc, Band band, int index, bool remove, const QString& text)
+    : QUndoCommand(text)
+    , m_doc(doc)
+    , m_band(std::move(band))
+    , m_index(index)
+    , m_remove(remove)
+{
+}
+
+void BandCommand::insert()
+{
+    if (Page* p = m_doc->page()) {
+        const int at = m_index < 0 || m_index > int(p->bands.size()) ? int(p->bands.size()) : m_index;
+        p->bands.insert(p->bands.begin() + at, m_band);
+    }
+    m_doc->notifyChanged();
+}
+
+void BandCommand::erase()
+{
+    if (Page* p = m_doc->page())
+        for (size_t k = 0; k < p->bands.size(); ++k)
+            if (p->bands[k].name == m_band.name) {
+                m_index = int(k);
+                m_band = p->bands[k];
+                p->bands.erase(p->bands.begin() + k);
+                break;
+            }
+    m_doc->notifyChanged();
+}
+
+void BandCommand::redo() { m_remove ? erase() : insert(); }
+void BandCommand::undo() { m_remove ? insert() : erase(); }
+
+} // namespace report::designer

@@ -1,0 +1,147 @@
+#pragma once
+// What the designer edits: one template model, its undo stack and the
+// selection. Objects are named by their component name, which a template
+// keeps unique; undo commands hold names, never pointers, so a command
+// stays valid after other commands added or removed objects.
+#include "report/ReportModel.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QStringList>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVariant>
+
+namespace report::designer {
+
+class DesignerDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit DesignerDocument(QObject* parent = nullptr);
+
+    // Takes a template; a template without a page gets an empty A4 page so
+    // that a new template can be drawn on at once.
+    void setReport(Report report);
+    const Report& report() const { return m_report; }
+    Report& report() { return m_report; }
+    QUndoStack* undoStack() { return &m_undo; }
+
+    Page* page();
+    const Page* page() const;
+
+    View* view(const QString& name, Band** band = nullptr);
+    const View* view(const QString& name) const;
+    Band* band(const QString& name);
+    // The name of the band that holds a view (empty when none does).
+    QString bandOf(const QString& viewName) const;
+    // prefix + the first number not used by any object of the template.
+    QString uniqueName(const QString& prefix) const;
+
+    // Selected views by name; a band is selected alone.
+    const QStringList& selection() const { return m_selection; }
+    const QString& selectedBand() const { return m_selectedBand; }
+    void setSelection(const QStringList& views);
+    void selectBand(const QString& band);
+
+    // Geometry of a view in page coordinates (pixels from the printable
+    // area's top left) and back.
+    QRectF pageRect(const QString& viewName) const;
+    double bandTop(const QString& bandName) const;
+
+    // Called by the commands after they changed the model.
+    void notifyChanged();
+
+Q_SIGNALS:
+    void changed();
+    void selectionChanged();
+
+private:
+    Report m_report;
+    QUndoStack m_undo;
+    QStringList m_selection;
+    QString m_selectedBand;
+};
+
+// ---- commands --------------------------------------------------------------
+
+struct GeometryChange {
+    QString view;
+    QRectF before; // band coordinates
+    QRectF after;
+};
+
+// Moves and sizes views. Keyboard nudges of the same selection merge into
+// one step.
+class GeometryCommand : public QUndoCommand {
+public:
+    GeometryCommand(DesignerDocument* doc, QList<GeometryChange> changes, const QString& text, bool mergeable = false);
+    void undo() override;
+    void redo() override;
+    int id() const override { return m_mergeable ? 1 : -1; }
+    bool mergeWith(const QUndoCommand* other) override;
+
+private:
+    void apply(bool after);
+    DesignerDocument* m_doc;
+    QList<GeometryChange> m_changes;
+    bool m_mergeable;
+};
+
+// One property of views, a band or the page (target kind and names) set
+// through the property tables. Undo puts back the objects as they were,
+// side effects of a setter included (a font of its own, a turned paper).
+class PropertyCommand : public QUndoCommand {
+public:
+    enum Target { ViewTarget, BandTarget, PageTarget };
+    PropertyCommand(DesignerDocument* doc, Target target, QStringList names, QString key, QVariant after);
+    void undo() override;
+    void redo() override;
+
+private:
+    DesignerDocument* m_doc;
+    Target m_target;
+    QStringList m_names;
+    QString m_key;
+    QVariant m_after;
+    QList<View> m_views; // as they were
+    QList<Band> m_bands; // without their views, which other commands own
+    Page m_page;         // without its bands
+};
+
+// Inserts views into bands (redo) or removes them (undo); with remove set,
+// the other way round. Each view keeps its place in its band's list.
+class ViewsCommand : public QUndoCommand {
+public:
+    struct Item {
+        QString band;
+        int index = -1; // -1: at the end
+        View view;
+    };
+    ViewsCommand(DesignerDocument* doc, QList<Item> items, bool remove, const QString& text);
+    void undo() override;
+    void redo() override;
+
+private:
+    void insert();
+    void erase();
+    DesignerDocument* m_doc;
+    QList<Item> m_items;
+    bool m_remove;
+};
+
+class BandCommand : public QUndoCommand {
+public:
+    BandCommand(DesignerDocument* doc, Band band, int index, bool remove, const QString& text);
+    void undo() override;
+    void redo() override;
+
+private:
+    void insert();
+    void erase();
+    DesignerDocument* m_doc;
+    Band m_band;
+    int m_index;
+    bool m_remove;
+};
+
+} // namespace report::designer

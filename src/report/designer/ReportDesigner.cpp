@@ -1,0 +1,347 @@
+#include "report/designer/ReportDesigner.h"
+
+#include "common/PublicU.h"
+#include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
+#include "report/Fr3File.h"
+#include "report/ReportEngine.h"
+#include "report/designer/DesignerCanvas.h"
+#include "report/designer/DesignerDocument.h"
+#include "report/designer/Properties.h"
+#include "report/designer/PropertyPanel.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+
+namespace report::designer {
+
+TFrmReportDesigner::TFrmReportDesigner(QWidget* parent)
+    : QMainWindow(parent)
+    , m_doc(new DesignerDocument(this))
+{
+    setObjectName(QStringLiteral("FrmReportDesigner"));
+    setWindowTitle(QStringLiteral("报表设计"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1180, 780);
+
+    auto* split = new QSplitter(this);
+    m_scroll = new QScrollArea(split);
+    m_scroll->setObjectName(QStringLiteral("ScrollPage"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_canvas = new DesignerCanvas(m_doc, m_scroll);
+    m_scroll->setWidget(m_canvas);
+    m_panel = new PropertyPanel(m_doc, split);
+    split->addWidget(m_scroll);
+    split->addWidget(m_panel);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    setCentralWidget(split);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    buildActions();
+    connect(m_doc->undoStack(), &QUndoStack::cleanChanged, this, &TFrmReportDesigner::updateTitle);
+
+    m_language = new TMultilanguage(this);
+    m_language->setShowLanguageMenu(true);
+    m_language->setActive(true);
+    m_caption = windowTitle();
+    connect(m_language, &TMultilanguage::OnLanguageChange, this, [this] {
+        // The language file gave the caption; the file name follows it.
+        if (!windowTitle().contains(QLatin1String(" - "))) m_caption = windowTitle();
+        updateTitle();
+        // Colour buttons and the heading show values, not captions.
+        Q_EMIT m_doc->selectionChanged();
+    });
+    m_canvas->setFocus();
+}
+
+TFrmReportDesigner::~TFrmReportDesigner() = default;
+
+QAction* TFrmReportDesigner::addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("menuItem", true);
+    if (!key.isEmpty()) a->setShortcut(key);
+    menu->addAction(a);
+    return a;
+}
+
+QAction* TFrmReportDesigner::action(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
+
+void TFrmReportDesigner::buildActions()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [&](const char* name, const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    QMenu* file = menu("MenuFile", QStringLiteral("文件(&F)"));
+    connect(addAction(file, "actSave", QStringLiteral("保存(&S)"), QKeySequence::Save), &QAction::triggered, this,
+            &TFrmReportDesigner::save);
+    connect(addAction(file, "actSaveAs", QStringLiteral("另存为(&A)...")), &QAction::triggered, this, [this] {
+        const QString f = QFileDialog::getSaveFileName(this, {}, m_fileName, QStringLiteral("Report File(*.fr3)"), nullptr,
+                                                       QFileDialog::DontUseNativeDialog);
+        if (!f.isEmpty()) saveAs(f);
+    });
+    file->addSeparator();
+    connect(addAction(file, "actPreview", QStringLiteral("预览(&V)"), QKeySequence(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
+            this, &TFrmReportDesigner::preview);
+    connect(addAction(file, "actPageSetup", QStringLiteral("页面设置(&U)")), &QAction::triggered, this,
+            [this] { m_doc->setSelection({}); });
+    file->addSeparator();
+    connect(addAction(file, "actClose", QStringLiteral("关闭(&X)")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menu("MenuEdit", QStringLiteral("编辑(&E)"));
+    QAction* undo = addAction(edit, "actUndo", QStringLiteral("撤销(&U)"), QKeySequence::Undo);
+    connect(undo, &QAction::triggered, m_doc->undoStack(), &QUndoStack::undo);
+    connect(m_doc->undoStack(), &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    undo->setEnabled(false);
+    QAction* redo = addAction(edit, "actRedo", QStringLiteral("重做(&R)"), QKeySequence::Redo);
+    connect(redo, &QAction::triggered, m_doc->undoStack(), &QUndoStack::redo);
+    connect(m_doc->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    redo->setEnabled(false);
+    edit->addSeparator();
+    connect(addAction(edit, "actDelete", QStringLiteral("删除(&D)"), QKeySequence::Delete), &QAction::triggered, this,
+            &TFrmReportDesigner::deleteSelection);
+    connect(addAction(edit, "actSelectAll", QStringLiteral("全选(&A)"), QKeySequence::SelectAll), &QAction::triggered, this,
+            &TFrmReportDesigner::selectAll);
+    connect(addAction(edit, "actEditText", QStringLiteral("编辑文本(&T)..."), QKeySequence(Qt::Key_F2)), &QAction::triggered,
+            this, [this] {
+                if (m_doc->selection().size() == 1) m_panel->editExpression(QStringLiteral("Text"));
+                else if (!m_doc->selectedBand().isEmpty()) m_panel->editExpression(QStringLiteral("Band.Condition"));
+            });
+
+    QMenu* insert = menu("MenuInsert", QStringLiteral("插入(&I)"));
+    const std::pair<const char*, std::pair<QString, ViewKind>> objects[] = {
+        {"actInsertText", {QStringLiteral("文本(&T)"), ViewKind::Memo}},
+        {"actInsertPicture", {QStringLiteral("图片(&P)"), ViewKind::Picture}},
+        {"actInsertLine", {QStringLiteral("线条(&L)"), ViewKind::Line}},
+        {"actInsertShape", {QStringLiteral("矩形(&R)"), ViewKind::Shape}},
+    };
+    for (const auto& [name, what] : objects) {
+        const ViewKind kind = what.second;
+        connect(addAction(insert, name, what.first), &QAction::triggered, this, [this, kind] { m_canvas->beginInsert(kind); });
+    }
+    insert->addSeparator();
+    QMenu* bands = insert->addMenu(QStringLiteral("带区(&B)"));
+    bands->setObjectName(QStringLiteral("MenuInsertBand"));
+    const std::pair<const char*, std::pair<QString, BandKind>> bandKinds[] = {
+        {"actBandReportTitle", {QStringLiteral("报表标题"), BandKind::ReportTitle}},
+        {"actBandPageHeader", {QStringLiteral("页眉"), BandKind::PageHeader}},
+        {"actBandHeader", {QStringLiteral("表头"), BandKind::Header}},
+        {"actBandGroupHeader", {QStringLiteral("分组页眉"), BandKind::GroupHeader}},
+        {"actBandMasterData", {QStringLiteral("主数据"), BandKind::MasterData}},
+        {"actBandDetailData", {QStringLiteral("明细数据"), BandKind::DetailData}},
+        {"actBandGroupFooter", {QStringLiteral("分组页脚"), BandKind::GroupFooter}},
+        {"actBandFooter", {QStringLiteral("表尾"), BandKind::Footer}},
+        {"actBandReportSummary", {QStringLiteral("报表合计"), BandKind::ReportSummary}},
+        {"actBandPageFooter", {QStringLiteral("页脚"), BandKind::PageFooter}},
+    };
+    for (const auto& [name, what] : bandKinds) {
+        const BandKind kind = what.second;
+        connect(addAction(bands, name, what.first), &QAction::triggered, this, [this, kind] { insertBand(kind); });
+    }
+
+    QMenu* alignMenu = menu("MenuAlign", QStringLiteral("对齐(&A)"));
+    const std::pair<const char*, std::pair<QString, Align>> aligns[] = {
+        {"actAlignLeft", {QStringLiteral("左对齐"), Align::Left}},
+        {"actAlignRight", {QStringLiteral("右对齐"), Align::Right}},
+        {"actAlignTop", {QStringLiteral("顶端对齐"), Align::Top}},
+        {"actAlignBottom", {QStringLiteral("底端对齐"), Align::Bottom}},
+        {"actAlignHCenter", {QStringLiteral("水平居中对齐"), Align::HCenter}},
+        {"actAlignVCenter", {QStringLiteral("垂直居中对齐"), Align::VCenter}},
+        {"actSameWidth", {QStringLiteral("同宽"), Align::SameWidth}},
+        {"actSameHeight", {QStringLiteral("同高"), Align::SameHeight}},
+    };
+    for (const auto& [name, what] : aligns) {
+        const Align how = what.second;
+        connect(addAction(alignMenu, name, what.first), &QAction::triggered, this, [this, how] { align(how); });
+    }
+
+    QMenu* view = menu("MenuView", QStringLiteral("查看(&V)"));
+    QAction* snap = addAction(view, "actSnapToGrid", QStringLiteral("对齐网格(&G)"));
+    snap->setCheckable(true);
+    snap->setChecked(m_canvas->snapToGrid());
+    connect(snap, &QAction::toggled, m_canvas, &DesignerCanvas::setSnapToGrid);
+    connect(addAction(view, "actZoomIn", QStringLiteral("放大(&I)"), QKeySequence::ZoomIn), &QAction::triggered, this,
+            [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); });
+    connect(addAction(view, "actZoomOut", QStringLiteral("缩小(&O)"), QKeySequence::ZoomOut), &QAction::triggered, this,
+            [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
+    connect(addAction(view, "actZoom100", QStringLiteral("实际大小(&A)")), &QAction::triggered, this,
+            [this] { m_canvas->setZoom(1); });
+
+    QToolBar* tools = addToolBar(QStringLiteral("tools"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    for (const char* name : {"actSave", "actPreview", "actUndo", "actRedo", "actInsertText", "actInsertPicture", "actInsertLine",
+                             "actInsertShape", "actAlignLeft", "actAlignTop", "actSameWidth", "actSnapToGrid"})
+        tools->addAction(action(name));
+}
+
+void TFrmReportDesigner::open(Report report, const QString& fileName, QList<std::shared_ptr<const ReportDataSource>> sources,
+                              VariableCallback variables)
+{
+    m_fileName = fileName;
+    m_sources = std::move(sources);
+    m_variables = std::move(variables);
+    m_panel->setDataSources(m_sources);
+    m_doc->setReport(std::move(report));
+    m_doc->undoStack()->setClean();
+    updateTitle();
+    statusBar()->showMessage(QDir::toNativeSeparators(fileName));
+}
+
+bool TFrmReportDesigner::isModified() const { return !m_doc->undoStack()->isClean(); }
+
+void TFrmReportDesigner::updateTitle()
+{
+    setWindowTitle(QStringLiteral("%1 - %2%3").arg(m_caption, QFileInfo(m_fileName).completeBaseName(),
+                                                    isModified() ? QStringLiteral(" *") : QString()));
+}
+
+bool TFrmReportDesigner::save()
+{
+    if (m_fileName.isEmpty()) {
+        const QString f = QFileDialog::getSaveFileName(this, {}, {}, QStringLiteral("Report File(*.fr3)"), nullptr,
+                                                       QFileDialog::DontUseNativeDialog);
+        return !f.isEmpty() && saveAs(f);
+    }
+    return saveAs(m_fileName);
+}
+
+bool TFrmReportDesigner::saveAs(const QString& fileName)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QString error;
+    if (!SaveFr3File(m_doc->report(), fileName, &error)) {
+        WriteLog(QStringLiteral("report designer: %1").arg(error));
+        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        return false;
+    }
+    m_fileName = fileName;
+    m_doc->undoStack()->setClean();
+    updateTitle();
+    statusBar()->showMessage(QDir::toNativeSeparators(fileName));
+    return true;
+}
+
+bool TFrmReportDesigner::preview()
+{
+    ReportEngine engine;
+    engine.setTemplate(m_doc->report(), m_fileName);
+    for (const auto& s : m_sources) engine.addDataSource(s);
+    engine.setVariableCallback(m_variables);
+    QString error;
+    if (!engine.run(ReportMode::Preview, this, &error)) {
+        if (!error.isEmpty() && error != QLatin1String("cancelled"))
+            QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        return false;
+    }
+    return true;
+}
+
+void TFrmReportDesigner::align(Align how)
+{
+    const QStringList sel = m_doc->selection();
+    if (sel.size() < 2) return;
+    // Page coordinates, so that objects of different bands line up too.
+    const QRectF lead = m_doc->pageRect(sel.first());
+    QList<GeometryChange> changes;
+    for (const QString& n : sel.mid(1)) {
+        const View* v = m_doc->view(n);
+        const QRectF before(v->left, v->top, v->width, v->height);
+        const QRectF page = m_doc->pageRect(n);
+        QRectF after = before;
+        switch (how) {
+        case Align::Left: after.moveLeft(before.left() + lead.left() - page.left()); break;
+        case Align::Right: after.moveLeft(before.left() + lead.right() - page.right()); break;
+        case Align::Top: after.moveTop(before.top() + lead.top() - page.top()); break;
+        case Align::Bottom: after.moveTop(before.top() + lead.bottom() - page.bottom()); break;
+        case Align::HCenter: after.moveLeft(before.left() + lead.center().x() - page.center().x()); break;
+        case Align::VCenter: after.moveTop(before.top() + lead.center().y() - page.center().y()); break;
+        case Align::SameWidth: after.setWidth(lead.width()); break;
+        case Align::SameHeight: after.setHeight(lead.height()); break;
+        }
+        if (after != before) changes.append({n, before, after});
+    }
+    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, tr("Align")));
+}
+
+QString TFrmReportDesigner::insertBand(BandKind kind)
+{
+    Page* page = m_doc->page();
+    if (!page) return {};
+    const QString cls = BandClassName(kind);
+    Band b = NewBand(kind, m_doc->uniqueName(cls.mid(4)), (page->paperWidth - page->leftMargin - page->rightMargin) * PxPerMm);
+    double bottom = 0;
+    for (const Band& other : page->bands) bottom = std::max(bottom, other.top + other.height);
+    b.top = bottom + 20;
+    if (b.isData()) b.dataSetName = m_doc->report().datasets.empty() ? QStringLiteral("frxDBDataset1")
+                                                                      : m_doc->report().datasets.front().dataSetName;
+    const QString name = b.name;
+    m_doc->undoStack()->push(new BandCommand(m_doc, b, -1, false, tr("Insert %1").arg(name)));
+    m_doc->selectBand(name);
+    return name;
+}
+
+void TFrmReportDesigner::deleteSelection()
+{
+    if (!m_doc->selection().isEmpty()) {
+        QList<ViewsCommand::Item> items;
+        for (const QString& n : m_doc->selection())
+            if (const View* v = m_doc->view(n)) items.append({m_doc->bandOf(n), -1, *v});
+        m_doc->undoStack()->push(new ViewsCommand(m_doc, items, true, tr("Delete")));
+        m_doc->setSelection({});
+    } else if (Band* b = m_doc->band(m_doc->selectedBand())) {
+        m_doc->undoStack()->push(new BandCommand(m_doc, *b, -1, true, tr("Delete %1").arg(b->name)));
+        m_doc->selectBand({});
+    }
+}
+
+void TFrmReportDesigner::selectAll()
+{
+    QStringList all;
+    if (const Page* p = m_doc->page())
+        for (const Band& b : p->bands)
+            for (const View& v : b.views) all << v.name;
+    m_doc->setSelection(all);
+}
+
+void TFrmReportDesigner::closeEvent(QCloseEvent* e)
+{
+    if (isModified()) {
+        const auto answer = QMessageBox::question(this, GetMessageText(QStringLiteral("MTInformation")),
+                                                  GetMessageText(QStringLiteral("AskSave")),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) {
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}
+
+void InstallReportDesigner()
+{
+    SetReportDesignerFactory([](ReportEngine& engine, QWidget* parent) {
+        // A window of its own, closed with the window it designs for.
+        auto* d = new TFrmReportDesigner(parent);
+        d->setWindowFlag(Qt::Window, true);
+        d->open(engine.reportTemplate(), engine.templateFile(), engine.dataSources(), engine.variableCallback());
+        d->show();
+        return true;
+    });
+}
+
+} // namespace report::designer

@@ -1,0 +1,439 @@
+// The report designer driven offscreen: objects moved with the mouse and the
+// keyboard, saved, and rendered again; undo and redo; alignment of a
+// selection; the property panel; a new template from nothing; the texts of
+// both language files.
+#include "ReportTestData.h"
+
+#include "common/ProgramFolder.h"
+#include "i18n/Language.h"
+#include "i18n/Multilanguage.h"
+#include "report/Fr3File.h"
+#include "report/Renderer.h"
+#include "report/ReportEngine.h"
+#include "report/designer/DesignerCanvas.h"
+#include "report/designer/DesignerDocument.h"
+#include "report/designer/ExpressionEditor.h"
+#include "report/designer/PropertyPanel.h"
+#include "report/designer/ReportDesigner.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace report;
+using namespace report::designer;
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void Drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &press);
+    // Several steps, as a hand moves.
+    for (int i = 1; i <= 4; ++i) {
+        const QPointF p = from + (to - from) * i / 4.0;
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(w, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(w, &release);
+}
+
+void Click(QWidget* w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) { Drag(w, at, at, mods); }
+
+PreparedReport Render(const Report& r)
+{
+    auto rows = reporttest::Athletes(12);
+    RenderOptions opt;
+    opt.sources = {rows.get()};
+    opt.variables = reporttest::AnswerVariable;
+    opt.now = reporttest::FixedNow();
+    PreparedReport out;
+    QString error;
+    EXPECT_TRUE(RenderReport(r, opt, &out, &error)) << error.toStdString();
+    return out;
+}
+
+// Every item of the two renders is the same, except those of the moved
+// object, which lie shifted by the move.
+void ExpectSameApartFromMove(const PreparedReport& before, const PreparedReport& after, const QString& moved, QPointF by)
+{
+    ASSERT_EQ(before.pages.size(), after.pages.size());
+    int movedItems = 0;
+    for (int p = 0; p < before.pages.size(); ++p) {
+        const auto& a = before.pages[p].items;
+        const auto& b = after.pages[p].items;
+        ASSERT_EQ(a.size(), b.size()) << "page " << p;
+        for (int i = 0; i < a.size(); ++i) {
+            const QString objA = a[i].object >= 0 ? before.objectNames.value(a[i].object) : QString();
+            const QString objB = b[i].object >= 0 ? after.objectNames.value(b[i].object) : QString();
+            EXPECT_EQ(objA, objB);
+            EXPECT_EQ(a[i].text, b[i].text);
+            const QRectF expected = objA == moved ? a[i].rect.translated(by) : a[i].rect;
+            if (objA == moved) ++movedItems;
+            EXPECT_NEAR(b[i].rect.left(), expected.left(), 0.01) << objA.toStdString() << " " << a[i].text.toStdString();
+            EXPECT_NEAR(b[i].rect.top(), expected.top(), 0.01) << objA.toStdString() << " " << a[i].text.toStdString();
+            EXPECT_NEAR(b[i].rect.width(), expected.width(), 0.01);
+            EXPECT_NEAR(b[i].rect.height(), expected.height(), 0.01);
+        }
+    }
+    EXPECT_GT(movedItems, 0) << moved.toStdString() << " printed nothing";
+}
+
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The installed language files in a folder of the test's own: the
+        // language menu writes Lang.ini.
+        QDir().mkpath(m_folder.filePath(QStringLiteral("Lang")));
+        const QDir lang(TestServer::binDir() + QStringLiteral("/Lang"));
+        for (const QString& f : lang.entryList(QDir::Files))
+            QFile::copy(lang.filePath(f), m_folder.filePath(QStringLiteral("Lang/") + f));
+        SetProgramFolder(m_folder.path());
+        SetCurrentLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+        LoadMessageTexts();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->close();
+        SetProgramFolder(QString());
+    }
+    QTemporaryDir m_folder;
+
+    std::unique_ptr<TFrmReportDesigner> Open(const QString& file)
+    {
+        Report r;
+        QString error;
+        EXPECT_TRUE(LoadFr3File(file, &r, &error)) << error.toStdString();
+        auto d = std::make_unique<TFrmReportDesigner>();
+        d->setAttribute(Qt::WA_DeleteOnClose, false);
+        d->open(r, file, {std::shared_ptr<const ReportDataSource>(reporttest::Athletes(3))});
+        d->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        return d;
+    }
+};
+
+struct MoveCase {
+    const char* templateName;
+    const char* object;
+};
+
+// Open, drag one object with the mouse, save: the file renders as before
+// except for that object, shifted by the move; everything the designer did
+// not touch (attributes it does not know included) is written back as read.
+TEST_F(Designer, MouseMoveSavedRendersTheSameApartFromTheMove)
+{
+    const MoveCase cases[] = {{"score", "MemoD2"}, {"score", "MemoJudge"}, {"list", nullptr}, {"grouped", nullptr}};
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        const QString file = reporttest::TemplatePath(QString::fromLatin1(c.templateName));
+        auto d = Open(file);
+        DesignerDocument* doc = d->document();
+        QString name = c.object ? QString::fromLatin1(c.object) : QString();
+        if (name.isEmpty())
+            for (const Band& b : doc->page()->bands)
+                if (b.isData() && !b.views.empty() && name.isEmpty()) name = b.views.front().name;
+        ASSERT_NE(doc->view(name), nullptr) << name.toStdString();
+        const QRectF r0 = d->canvas()->widgetRect(name);
+        const QPointF start = r0.center();
+        Drag(d->canvas(), start, start + QPointF(37, 18)); // grid 4: 36, 16 or 20 after snapping
+        const View* v = doc->view(name);
+        Report original;
+        QString error;
+        ASSERT_TRUE(LoadFr3File(file, &original, &error));
+        Band* ob = nullptr;
+        View* ov = nullptr;
+        for (Band& b : original.pages.front().bands)
+            for (View& x : b.views)
+                if (x.name == name) ov = &x, ob = &b;
+        ASSERT_TRUE(ov && ob);
+        const QPointF by(v->left - ov->left, v->top - ov->top);
+        EXPECT_NEAR(by.x(), 37, 4);
+        EXPECT_NEAR(by.y(), 18, 4);
+        EXPECT_EQ(std::fmod(v->left, 4.0), 0.0); // on the grid
+        EXPECT_EQ(doc->undoStack()->count(), 1);
+        EXPECT_TRUE(d->isModified());
+
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("moved.fr3"));
+        ASSERT_TRUE(d->saveAs(saved));
+        EXPECT_FALSE(d->isModified());
+        Report moved;
+        ASSERT_TRUE(LoadFr3File(saved, &moved, &error)) << error.toStdString();
+        ExpectSameApartFromMove(Render(original), Render(moved), name, by);
+
+        ov->left += by.x();
+        ov->top += by.y();
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), WriteFr3(original));
+        d->close();
+    }
+}
+
+// Arrow keys move by the grid, Ctrl by one pixel, Shift sizes; a run of key
+// presses is one undo step; undo and redo restore each state.
+TEST_F(Designer, KeyboardMovesAndSizesWithUndoAndRedo)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    DesignerCanvas* canvas = d->canvas();
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    ASSERT_EQ(doc->selection().size(), 1);
+    const QString name = doc->selection().first();
+    const View start = *doc->view(name);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(doc->view(name)->left, start.left + 12);
+    EXPECT_DOUBLE_EQ(doc->view(name)->top, start.top + 1);
+    EXPECT_EQ(doc->undoStack()->count(), 1);
+    QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(doc->view(name)->width, start.width + 4);
+
+    d->action("actUndo")->trigger();
+    EXPECT_DOUBLE_EQ(doc->view(name)->left, start.left);
+    EXPECT_DOUBLE_EQ(doc->view(name)->top, start.top);
+    EXPECT_DOUBLE_EQ(doc->view(name)->width, start.width);
+    EXPECT_FALSE(d->isModified());
+    d->action("actRedo")->trigger();
+    EXPECT_DOUBLE_EQ(doc->view(name)->left, start.left + 12);
+    EXPECT_DOUBLE_EQ(doc->view(name)->width, start.width + 4);
+    // Snapping off: one pixel per key.
+    d->action("actSnapToGrid")->setChecked(false);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(doc->view(name)->left, start.left + 11);
+}
+
+// Ctrl-clicks and the rubber band select several objects; the alignment
+// tools line them up on the first one; a resize handle sizes one object.
+TEST_F(Designer, MultiSelectAlignAndResize)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    DesignerCanvas* canvas = d->canvas();
+    const QStringList names = {QStringLiteral("MemoD3"), QStringLiteral("MemoH5"), QStringLiteral("MemoCount")};
+    Click(canvas, canvas->widgetRect(names[0]).center());
+    Click(canvas, canvas->widgetRect(names[1]).center(), Qt::ControlModifier);
+    Click(canvas, canvas->widgetRect(names[2]).center(), Qt::ControlModifier);
+    ASSERT_EQ(doc->selection(), names);
+
+    struct AlignCase {
+        const char* action;
+        std::function<double(const QRectF&)> measure;
+    };
+    const AlignCase aligns[] = {
+        {"actAlignLeft", [](const QRectF& r) { return r.left(); }},
+        {"actAlignRight", [](const QRectF& r) { return r.right(); }},
+        {"actAlignTop", [](const QRectF& r) { return r.top(); }},
+        {"actSameWidth", [](const QRectF& r) { return r.width(); }},
+        {"actSameHeight", [](const QRectF& r) { return r.height(); }},
+    };
+    for (const AlignCase& a : aligns) {
+        SCOPED_TRACE(a.action);
+        d->action(a.action)->trigger();
+        const double lead = a.measure(doc->pageRect(names[0]));
+        for (const QString& n : names) EXPECT_NEAR(a.measure(doc->pageRect(n)), lead, 0.01) << n.toStdString();
+        d->action("actUndo")->trigger();
+    }
+    EXPECT_FALSE(d->isModified());
+
+    // Rubber band around the first three header cells only.
+    const QRectF h0 = canvas->widgetRect(QStringLiteral("MemoH0"));
+    const QRectF h2 = canvas->widgetRect(QStringLiteral("MemoH2"));
+    // From the gap above the header band (no object there) into the third cell.
+    Drag(canvas, h0.topLeft() + QPointF(2, -6), QPointF(h2.left() + 4, h2.bottom() - 3));
+    EXPECT_EQ(doc->selection(), (QStringList{QStringLiteral("MemoH0"), QStringLiteral("MemoH1"), QStringLiteral("MemoH2")}));
+
+    // The right-bottom handle of one object.
+    Click(canvas, canvas->widgetRect(QStringLiteral("MemoTitle")).center());
+    const View before = *doc->view(QStringLiteral("MemoTitle"));
+    const QRectF r = canvas->widgetRect(QStringLiteral("MemoTitle"));
+    Drag(canvas, r.bottomRight(), r.bottomRight() + QPointF(-40, 20));
+    const View* after = doc->view(QStringLiteral("MemoTitle"));
+    EXPECT_DOUBLE_EQ(after->left + after->width, std::round((before.left + before.width - 40) / 4) * 4);
+    EXPECT_GT(doc->view(QStringLiteral("MemoTitle"))->height, before.height);
+    EXPECT_DOUBLE_EQ(doc->view(QStringLiteral("MemoTitle"))->left, before.left);
+}
+
+// The property panel edits the selected objects, the selected band and,
+// with nothing selected, the page; each edit is one undo step.
+TEST_F(Designer, PropertyPanelEditsObjectsBandsAndPage)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    PropertyPanel* panel = d->properties();
+    doc->setSelection({QStringLiteral("MemoD1")});
+    EXPECT_TRUE(panel->rowVisible(QStringLiteral("Text")));
+    EXPECT_FALSE(panel->rowVisible(QStringLiteral("Band.Condition")));
+    EXPECT_FALSE(panel->rowVisible(QStringLiteral("Page.LeftMargin")));
+
+    auto* text = qobject_cast<QLineEdit*>(panel->editor(QStringLiteral("Text")));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("[frxDBDataset1.\"XM\"]"));
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, "[frxDBDataset1.\"DBDName\"]!");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(doc->view(QStringLiteral("MemoD1"))->text, QStringLiteral("[frxDBDataset1.\"DBDName\"]!"));
+
+    auto* size = qobject_cast<QDoubleSpinBox*>(panel->editor(QStringLiteral("Font.Size")));
+    ASSERT_NE(size, nullptr);
+    size->setValue(18);
+    EXPECT_EQ(doc->view(QStringLiteral("MemoD1"))->font.height, -24);
+    EXPECT_FALSE(doc->view(QStringLiteral("MemoD1"))->parentFont);
+    auto* bold = qobject_cast<QCheckBox*>(panel->editor(QStringLiteral("Font.Bold")));
+    bold->click();
+    EXPECT_EQ(doc->view(QStringLiteral("MemoD1"))->font.style & 1, 1);
+
+    doc->selectBand(QStringLiteral("MasterData1"));
+    EXPECT_TRUE(panel->rowVisible(QStringLiteral("Band.DataSetName")));
+    EXPECT_FALSE(panel->rowVisible(QStringLiteral("Text")));
+    qobject_cast<QCheckBox*>(panel->editor(QStringLiteral("Band.StartNewPage")))->click();
+    EXPECT_TRUE(doc->band(QStringLiteral("MasterData1"))->startNewPage);
+    qobject_cast<QCheckBox*>(panel->editor(QStringLiteral("Band.KeepTogether")))->click();
+
+    doc->setSelection({});
+    EXPECT_TRUE(panel->rowVisible(QStringLiteral("Page.LeftMargin")));
+    qobject_cast<QDoubleSpinBox*>(panel->editor(QStringLiteral("Page.LeftMargin")))->setValue(15);
+    EXPECT_DOUBLE_EQ(doc->page()->leftMargin, 15);
+    qobject_cast<QCheckBox*>(panel->editor(QStringLiteral("Page.Landscape")))->click();
+    EXPECT_FALSE(doc->page()->landscape);
+    EXPECT_DOUBLE_EQ(doc->page()->paperWidth, 210);
+
+    // Every edit is a step of its own: all undone, the template is as loaded.
+    EXPECT_EQ(doc->undoStack()->count(), 7);
+    QTemporaryDir dir;
+    const QByteArray loaded = [&] {
+        Report r;
+        QString e;
+        LoadFr3File(reporttest::TemplatePath(QStringLiteral("score")), &r, &e);
+        return WriteFr3(r);
+    }();
+    while (doc->undoStack()->canUndo()) doc->undoStack()->undo();
+    EXPECT_EQ(WriteFr3(doc->report()), loaded);
+    // Saved with the kept attribute of the band.
+    while (doc->undoStack()->canRedo()) doc->undoStack()->redo();
+    ASSERT_TRUE(d->saveAs(dir.filePath(QStringLiteral("p.fr3"))));
+    Report again;
+    QString error;
+    ASSERT_TRUE(LoadFr3File(dir.filePath(QStringLiteral("p.fr3")), &again, &error));
+    QFile f(dir.filePath(QStringLiteral("p.fr3")));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(f.readAll().contains("KeepTogether=\"True\""));
+}
+
+// The text editor lists the fields of the window's rows, the variables and
+// the report functions; a double-click puts the reference into the text.
+TEST_F(Designer, ExpressionEditorListsFieldsVariablesAndFunctions)
+{
+    Report r;
+    r.variables.push_back({QStringLiteral("DBD"), {}, false});
+    ExpressionEditor editor(r, {std::shared_ptr<const ReportDataSource>(reporttest::Athletes(1))}, QStringLiteral("名次："));
+    QTreeWidget* tree = editor.tvItems();
+    auto find = [&](const QString& caption) -> QTreeWidgetItem* {
+        const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QTreeWidgetItem* field = find(QStringLiteral("XM"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->parent()->text(0), QStringLiteral("frxDBDataset1"));
+    ASSERT_NE(find(QStringLiteral("DBD")), nullptr);
+    ASSERT_NE(find(QStringLiteral("TotalPages#")), nullptr);
+    ASSERT_NE(find(QStringLiteral("function DateToCStr(ADateTime: TDateTime): string")), nullptr);
+    editor.memText()->moveCursor(QTextCursor::End);
+    emit tree->itemDoubleClicked(field, 0);
+    emit tree->itemDoubleClicked(find(QStringLiteral("function DateToCStr(ADateTime: TDateTime): string")), 0);
+    EXPECT_EQ(editor.text(), QStringLiteral("名次：[frxDBDataset1.\"XM\"][DateToCStr()]"));
+}
+
+// Design mode on a template that does not exist: the designer opens on an
+// empty page; a band and a text placed on it are saved as a new template
+// that the engine prints.
+TEST_F(Designer, MissingTemplateStartsANewOneThatSavesAndPrints)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report/CHINESE_SIMPLIFIED/FrmNew.fr3"));
+    InstallReportDesigner();
+    ReportEngine engine;
+    engine.setTemplate(Report{}, file);
+    engine.addDataSource(std::shared_ptr<const ReportDataSource>(reporttest::Athletes(4)));
+    QWidget owner;
+    QString error;
+    ASSERT_TRUE(engine.run(ReportMode::Design, &owner, &error)) << error.toStdString();
+    auto* d = owner.findChild<TFrmReportDesigner*>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    DesignerDocument* doc = d->document();
+    ASSERT_NE(doc->page(), nullptr);
+    EXPECT_TRUE(doc->page()->bands.empty());
+
+    const QString band = d->insertBand(BandKind::MasterData);
+    EXPECT_EQ(doc->band(band)->dataSetName, QStringLiteral("frxDBDataset1"));
+    d->action("actInsertText")->trigger();
+    const QRectF br(d->canvas()->toWidget(QPointF(0, doc->band(band)->top)), QSizeF(200, 20));
+    Click(d->canvas(), br.topLeft() + QPointF(50, 4));
+    ASSERT_EQ(doc->selection().size(), 1);
+    const QString memo = doc->selection().first();
+    d->properties()->commit(QStringLiteral("Text"), QStringLiteral("[frxDBDataset1.\"XM\"]"));
+    ASSERT_TRUE(d->save());
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    ReportEngine again;
+    ASSERT_TRUE(again.loadTemplate(file, &error)) << error.toStdString();
+    again.addDataSource(std::shared_ptr<const ReportDataSource>(reporttest::Athletes(4)));
+    ASSERT_TRUE(again.prepare(nullptr, &error)) << error.toStdString();
+    const QString dump = again.prepared().dump();
+    auto rows = reporttest::Athletes(4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(dump.contains(rows->value(r, rows->fieldIndex(QStringLiteral("XM"))).toString())) << dump.toStdString();
+
+    // Deleting the text and the band, then undoing, brings both back.
+    d->action("actDelete")->trigger();
+    EXPECT_EQ(doc->view(memo), nullptr);
+    doc->selectBand(band);
+    d->action("actDelete")->trigger();
+    EXPECT_EQ(doc->band(band), nullptr);
+    d->action("actUndo")->trigger();
+    d->action("actUndo")->trigger();
+    ASSERT_NE(doc->view(memo), nullptr);
+    EXPECT_EQ(doc->bandOf(memo), band);
+    SetReportDesignerFactory(nullptr);
+    d->document()->undoStack()->setClean();
+}
+
+// Every text of the designer comes from the language files: both files hold
+// the designer's whole section, and the language menu switches it.
+TEST_F(Designer, TextsComeFromBothLanguageFiles)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("list")));
+    TMultilanguage* ml = TMultilanguage::Of(d.get());
+    ASSERT_NE(ml, nullptr);
+    for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+        const QString file = ProgramFolder() + QStringLiteral("Lang/%1.ini").arg(QLatin1String(lang));
+        EXPECT_EQ(ml->MissingKeys(file), QStringList()) << lang;
+    }
+    ASSERT_NE(ml->languageMenu(), nullptr);
+    ml->ChooseLanguage(QStringLiteral("ENGLISH"));
+    EXPECT_EQ(d->action("actSave")->text(), QStringLiteral("&Save"));
+    EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("Report designer - list")));
+    ml->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+    EXPECT_EQ(d->action("actSave")->text(), QStringLiteral("保存(&S)"));
+}
+
+} // namespace
