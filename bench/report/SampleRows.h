@@ -1,5 +1,6 @@
 #pragma once
-// Athletes with every field the reference templates print.
+// Athletes with every field the reference templates print, and the fields
+// of the entry windows that the shipped templates print.
 #include "report/ReportData.h"
 
 #include <memory>
@@ -13,6 +14,9 @@ inline std::unique_ptr<report::TableDataSource> SampleAthletes(int n)
     QStringList fields{QStringLiteral("XM"), QStringLiteral("XB"), QStringLiteral("DBDName"), QStringLiteral("XMName")};
     for (int k = 1; k <= 9; ++k) fields << QStringLiteral("P%1").arg(k);
     fields << QStringLiteral("ZCP") << QStringLiteral("CJ") << QStringLiteral("MC") << QStringLiteral("JJ");
+    fields << QStringLiteral("YDYID") << QStringLiteral("YDYName") << QStringLiteral("TTName") << QStringLiteral("ZName");
+    for (int k = 1; k <= 9; ++k) fields << QStringLiteral("s%1").arg(k);
+    fields << QStringLiteral("s") << QStringLiteral("Score") << QStringLiteral("place");
     auto t = std::make_unique<report::TableDataSource>(QStringLiteral("frxDBDataset1"), fields);
     t->reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -21,6 +25,12 @@ inline std::unique_ptr<report::TableDataSource> SampleAthletes(int n)
                        QString::fromUtf8(events[i % 7])};
         for (int k = 1; k <= 9; ++k) r << 8.0 + ((i * 7 + k * 3) % 20) / 20.0;
         r << (i % 5 == 0 ? -0.1 : 0.0) << 9.6 - 0.01 * (i % 50) << (i % 50) + 1 << 1000 + (i % 9) * 250.5;
+        // Entries: marks as typed (text), grouped in runs of ten.
+        static const char* places[] = {"第一名", "第二名", "第三名", "第四名", "第五名", "第六名", "第七名", "第八名"};
+        r << QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')) << r[0] << QString::fromUtf8(teams[(i / 7) % 6]) + QStringLiteral("集体")
+          << (i / 10 % 2 ? QStringLiteral("成年组") : QStringLiteral("少年甲组"));
+        for (int k = 1; k <= 9; ++k) r << QString::number(r[3 + k].toDouble(), 'f', 2);
+        r << QStringLiteral("0.10") << QString::number(9.6 - 0.01 * (i % 50), 'f', 3) << QString::fromUtf8(places[i % 8]);
         t->addRow(r);
     }
     return t;

@@ -29,6 +29,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -319,17 +320,22 @@ TEST_F(ShippedTemplates, PrintingWithoutAPrinterWritesAPdfFile)
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("代表队.pdf"));
     QString proposed;
-    ModalScript script({[&](QWidget* d) {
-        auto* dialog = qobject_cast<QPrintDialog*>(d);
-        ASSERT_NE(dialog, nullptr) << d->metaObject()->className();
+    int printDialogs = 0;
+    // The render's progress window may come first; the print dialog is answered.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        ++printDialogs;
         proposed = dialog->printer()->outputFileName();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_NE(name, nullptr);
-        name->setText(pdf);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) name->setText(pdf);
         dialog->accept();
-    }});
+    });
+    answer.start();
     QTest::mouseClick(w->BtnPrint(), Qt::LeftButton);
-    EXPECT_EQ(script.stepsRun(), 1);
+    answer.stop();
+    EXPECT_EQ(printDialogs, 1);
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("Frmdbd.pdf"))) << proposed.toStdString();
     ASSERT_TRUE(QFileInfo::exists(pdf));
     QProcess p;
