@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         for (int i = 1; i <= 10; ++i) sel << QStringLiteral("Memo%1_%2").arg(b).arg(i);
     d.document()->setSelection(sel);
     const QPointF start = canvas->widgetRect(sel.first()).center();
-    const int frames = 240;
+    const int frames = 239; // the release lands away from the press
     Send(canvas, QEvent::MouseButtonPress, start, Qt::LeftButton);
     t.restart();
     for (int i = 1; i <= frames; ++i) {

@@ -130,7 +130,7 @@ protected:
     {
         DataSet set(&dm->dmglobal);
         EXPECT_TRUE(set.Open(sql)) << set.GetErrorText().toStdString();
-        return TBaseDataForm::ReportRows(set, name);
+        return TBaseDataForm::ReportRowsOf(name, set);
     }
 
     QString Render(const QString& file, const QString& entriesSql)

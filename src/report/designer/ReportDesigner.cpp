@@ -44,6 +44,7 @@ TFrmReportDesigner::TFrmReportDesigner(QWidget* parent)
     split->addWidget(m_panel);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
+    split->setSizes({880, 300});
     setCentralWidget(split);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
