@@ -1,4 +1,5 @@
 #include "report/DisplayList.h"
+#include "report/Fonts.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -13,6 +14,9 @@ namespace report {
 QFont FontEntry::toFont() const
 {
     QFont f(family);
+    // Characters the face lacks (Chinese in a Latin face) come from the
+    // CJK face, the same on screen, printer and PDF.
+    if (family != CjkFontFamily()) f.setFamilies({family, CjkFontFamily()});
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setBold(bold);
     f.setItalic(italic);

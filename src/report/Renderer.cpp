@@ -3,6 +3,7 @@
 #include "common/Pictures.h"
 #include "common/PublicU.h"
 #include "report/Expression.h"
+#include "report/Fonts.h"
 #include "report/ReportLimits.h"
 #include "report/ScriptFunctions.h"
 
@@ -27,29 +28,6 @@ Placement PlaceBand(double bandHeight, double cursorY, double limitY, bool pageE
     // A splittable band starts on this page when a useful part fits.
     if (allowSplit && limitY - cursorY > 20) return Placement::Split;
     return Placement::NeedsNewPage;
-}
-
-QString ResolveFontFamily(const QString& name)
-{
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
-    QMutexLocker lock(&mutex);
-    const auto it = cache.constFind(name);
-    if (it != cache.constEnd()) return *it;
-    QString family;
-    if (!name.trimmed().isEmpty() && QFontDatabase::hasFamily(name)) {
-        family = name;
-    } else {
-        for (const char* f : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Microsoft YaHei", "SimSun", "DejaVu Sans"}) {
-            if (QFontDatabase::hasFamily(QLatin1String(f))) {
-                family = QLatin1String(f);
-                break;
-            }
-        }
-        if (family.isEmpty()) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }
-    cache.insert(name, family);
-    return family;
 }
 
 QRgb ColorFromTemplate(qint64 c)
@@ -569,7 +547,7 @@ FontEntry Run::fontOf(const Band& band, const View& v) const
 {
     const FontSpec& f = !v.parentFont ? v.font : (band.hasFont ? band.font : m_page->font);
     FontEntry e;
-    e.family = ResolveFontFamily(f.name);
+    e.family = ResolveFontFamily(f.name, f.charset);
     e.pixelSize = f.height < 0 ? -f.height : (f.height > 0 ? f.height * 96.0 / 72.0 : 13);
     e.bold = f.style & 1;
     e.italic = f.style & 2;

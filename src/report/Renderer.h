@@ -3,6 +3,7 @@
 // no state between runs: everything of one run (current rows, page number,
 // aggregates) lives in the run.
 #include "report/DisplayList.h"
+#include "report/Fonts.h"
 #include "report/ReportData.h"
 #include "report/ReportModel.h"
 
@@ -30,10 +31,6 @@ Placement PlaceBand(double bandHeight, double cursorY, double limitY, bool pageE
 // single objects do not stop the run; they are listed in out->messages and
 // written to the program log.
 bool RenderReport(const Report& report, const RenderOptions& options, PreparedReport* out, QString* error);
-
-// The family used for a template font name: the name when installed, else
-// the default family (a CJK-capable font when one is installed).
-QString ResolveFontFamily(const QString& name);
 
 // A colour number of the template as a colour (transparent for "none").
 QRgb ColorFromTemplate(qint64 color);

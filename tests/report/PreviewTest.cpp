@@ -39,7 +39,9 @@ void answerNextDialog(const QString& fileName = {}, int* seen = nullptr, int tri
 {
     QTimer::singleShot(50, [fileName, seen, tries] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
+        // The progress window of a render that is still running is not the
+        // dialog to answer: wait for the one that follows it.
+        if (!w || qobject_cast<QProgressDialog*>(w)) {
             if (tries > 0) answerNextDialog(fileName, seen, tries - 1); // not open yet
             return;
         }

@@ -257,3 +257,51 @@ TEST(ReportProperties, DataBandInColumns)
     ASSERT_EQ(end.size(), 1);
     EXPECT_NEAR(end[0].rect.top(), 250 + 60 + 1, 0.01);
 }
+
+// A face the machine lacks prints in the installed face fontconfig names
+// for it (metric-compatible first), with the CJK face for the characters
+// that face lacks; Chinese names and character sets get the CJK face.
+TEST(ReportProperties, FontsFollowFontconfigWithTheCjkFaceAsFallback)
+{
+    struct Case { const char* name; int charset; QString family; } cases[] = {
+        {"Arial", 1, QStringLiteral("Liberation Sans")},
+        {"Times New Roman", 1, QStringLiteral("Liberation Serif")},
+        {"Courier New", 0, QStringLiteral("Liberation Mono")},
+        {"Arial", 134, QStringLiteral("Liberation Sans")}, // a Latin face asked for Chinese text stays itself
+        {"宋体", 134, CjkFontFamily()},
+        {"SimHei", 1, CjkFontFamily()},
+        {"NoSuchFace", 134, CjkFontFamily()},
+        {"", 1, CjkFontFamily()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveFontFamily(QString::fromUtf8(c.name), c.charset), c.family) << c.name << " " << c.charset;
+    EXPECT_EQ(CjkFontFamily(), QStringLiteral("WenQuanYi Micro Hei"));
+
+    // Latin text keeps the widths of the face the template was made with.
+    const PreparedReport out = render(R"(<TfrxMemoView Name="A" Width="300" Height="20" Font.Name="Arial" Font.Height="-16" Text="Total points 姓名"/>)");
+    const auto runs = itemsOf(out, QStringLiteral("A"), DisplayItem::Text);
+    ASSERT_EQ(runs.size(), 1);
+    const FontEntry f = out.fonts.value(runs[0].font);
+    EXPECT_EQ(f.family, QStringLiteral("Liberation Sans"));
+    QFont liberation(QStringLiteral("Liberation Sans"));
+    liberation.setPixelSize(16);
+    liberation.setHintingPreference(QFont::PreferNoHinting);
+    liberation.setKerning(false);
+    EXPECT_NEAR(QFontMetricsF(f.toFont()).horizontalAdvance(QStringLiteral("Total points")),
+                QFontMetricsF(liberation).horizontalAdvance(QStringLiteral("Total points")), 0.01);
+    // The Chinese characters are drawn from the CJK face: the same pixels as
+    // that face draws them.
+    auto draw = [](const QFont& font) {
+        QImage img(80, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(2, 22), QStringLiteral("姓名"));
+        return img;
+    };
+    FontEntry cjk = f;
+    cjk.family = CjkFontFamily();
+    const QImage viaFallback = draw(f.toFont()), direct = draw(cjk.toFont());
+    EXPECT_FALSE(ink(direct, direct.rect()).isEmpty());
+    EXPECT_EQ(viaFallback, direct);
+}
