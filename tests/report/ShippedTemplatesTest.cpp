@@ -6,11 +6,14 @@
 
 #include "common/ProgramFolder.h"
 #include "common/User.h"
-#include "data/DataSet.h"
 #include "forms/BaseDataForm.h"
 #include "forms/RepSetupU.h"
+#include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
+#include "registry/EntryWindow.h"
 #include "registry/TuanU.h"
+#include "registry/grbsU.h"
+#include "registry/ttbsU.h"
 #include "registry/TuanYuanU.h"
 #include "registry/bsxmU.h"
 #include "registry/dbdU.h"
@@ -19,6 +22,8 @@
 #include "report/Fr3File.h"
 #include "report/ReportEngine.h"
 #include "report/ScriptFunctions.h"
+#include "report/designer/DesignerDocument.h"
+#include "report/designer/ReportDesigner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,21 +40,6 @@
 namespace {
 
 const QStringList kLanguages = {QStringLiteral("CHINESE_SIMPLIFIED"), QStringLiteral("ENGLISH")};
-
-// The statements of the entry windows and the members of the listed
-// collectives, as those windows hand them to their reports.
-const QString kIndividualEntries = QStringLiteral(
-    "select a.*,b.YDYName,b.YDYSex,b.YDYBirthDay,b.DBDID,d.ZName,e.DBDName,c.XMName from kf_ge_ren_bi_sai a "
-    "left join kf_yun_dong_yuan b on a.YDYID=b.YDYID left join kf_bi_sai_xiang_mu c on a.XMID=c.XMID "
-    "left join kf_zhu_bie d on a.ZID=d.ZID left join kf_dai_biao_dui e on b.DBDID=e.DBDID order by a.ZID,a.XMID,a.place");
-const QString kCollectiveEntries = QStringLiteral(
-    "select a.*,b.TTName,b.DBDID,d.ZName,e.DBDName,c.XMName from kf_tuan_ti_bi_sai a left join kf_tuan_ti b on "
-    "a.TTID=b.TTID left join kf_bi_sai_xiang_mu c on a.XMID=c.XMID left join kf_zhu_bie_tt d on a.ZID=d.ZID "
-    "left join kf_dai_biao_dui e on b.DBDID=e.DBDID order by a.ZID,a.XMID,a.place");
-const QString kMembers = QStringLiteral(
-    "select a.*,b.TTName,f.ZName,c.YDYName,e.XMName,d.Score,d.place from kf_tuan_ti_ren_yuan a,kf_tuan_ti b,"
-    "kf_yun_dong_yuan c,kf_tuan_ti_bi_sai d,kf_bi_sai_xiang_mu e,kf_zhu_bie_tt f where a.TTID=b.TTID and "
-    "a.YDYID=c.YDYID and a.TTID=d.TTID and d.XMID=e.XMID and d.ZID=f.ZID order by a.TTID,e.XMName,a.YDYID");
 
 QString PdfText(const report::PreparedReport& r, const QString& pdf)
 {
@@ -126,30 +116,42 @@ protected:
         RegistryEnv::TearDown();
     }
 
-    static std::shared_ptr<report::TableDataSource> Rows(const QString& sql, const QString& name)
+    // The entry window of its kind, shown, listing every entry (the root of
+    // the group tree with its children); the event filter of the individual
+    // entries is set, so that the report receives "XM".
+    static std::unique_ptr<TEntryWindow> OpenEntries(bool collective)
     {
-        DataSet set(&dm->dmglobal);
-        EXPECT_TRUE(set.Open(sql)) << set.GetErrorText().toStdString();
-        return TBaseDataForm::ReportRowsOf(name, set);
+        std::unique_ptr<TEntryWindow> w;
+        if (collective) w.reset(new TFrmttbs(nullptr));
+        else w.reset(new TFrmgrbs(nullptr));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_TRUE(ShowActive(w.get()));
+        w->chkContainChild()->setChecked(true);
+        if (QTreeWidgetItem* root = w->Zhu()->FindNode(QStringLiteral("0000000000"))) {
+            w->TreeView1()->setCurrentItem(root);
+            w->TreeView1Click();
+        }
+        if (!collective) {
+            w->cboXM()->SetKeyText(QStringLiteral("0101"));
+            w->cboXM()->DoChange();
+        }
+        return w;
     }
 
-    QString Render(const QString& file, const QString& entriesSql)
+    // Preview of a template through the window; the text of its PDF.
+    static QString Render(TEntryWindow* w, const QString& file, int* pages = nullptr)
     {
-        report::ReportEngine engine;
-        QString error;
-        if (!engine.loadTemplate(file, &error)) return QStringLiteral("load failed: ") + error;
-        engine.addDataSource(Rows(entriesSql, QStringLiteral("frxDBDataset1")));
-        engine.addDataSource(Rows(kMembers, QStringLiteral("frxDBDataset2")));
-        engine.setVariableCallback([](const QString& name, QVariant* value) {
-            if (name.compare(QLatin1String("XM"), Qt::CaseInsensitive) == 0) *value = QStringLiteral("0101 - 长拳");
-            else if (name.compare(QLatin1String("DBD"), Qt::CaseInsensitive) == 0) *value = QString();
-            else return false;
-            return true;
-        });
-        if (!engine.prepare(nullptr, &error)) return QStringLiteral("render failed: ") + error;
-        EXPECT_TRUE(engine.messages().isEmpty()) << file.toStdString() << ": " << engine.messages().join('\n').toStdString();
+        MessageBoxCatcher boxes;
+        w->PrintReport(1, file);
+        EXPECT_EQ(boxes.count, 0) << boxes.text.toStdString();
+        if (!w->LastReport()) return QStringLiteral("no report");
+        EXPECT_TRUE(w->LastReport()->messages.isEmpty()) << file.toStdString() << ": "
+                                                         << w->LastReport()->messages.join('\n').toStdString();
+        if (pages) *pages = int(w->LastReport()->pages.size());
         QTemporaryDir out;
-        return PdfText(engine.prepared(), out.filePath(QStringLiteral("r.pdf")));
+        const QString text = PdfText(*w->LastReport(), out.filePath(QStringLiteral("r.pdf")));
+        ClosePreviews();
+        return text;
     }
 };
 
@@ -173,6 +175,8 @@ TEST_F(ShippedTemplates, EveryRegisterPreviewsItsStandardTemplate)
         {"FrmTuan", [] { return new TFrmTuan(nullptr); }, {QStringLiteral("北京集体一队"), QStringLiteral("北京武术队")}},
         {"FrmTuanYuan", [] { return new TFrmTuanYuan(nullptr); },
          {QStringLiteral("北京集体一队"), QStringLiteral("王芳"), QStringLiteral("000003")}},
+        {"Frmgrbs", [] { return OpenEntries(false).release(); }, {QStringLiteral("张伟"), QStringLiteral("9.165")}},
+        {"Frmttbs", [] { return OpenEntries(true).release(); }, {QStringLiteral("北京集体一队"), QStringLiteral("9.555")}},
     };
     const QStringList titles = {QStringLiteral("第 1 页 共 1 页"), QStringLiteral("Page 1 of 1")};
     for (int l = 0; l < kLanguages.size(); ++l) {
@@ -196,6 +200,25 @@ TEST_F(ShippedTemplates, EveryRegisterPreviewsItsStandardTemplate)
             for (const QString& e : c.expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
             EXPECT_TRUE(Squeezed(text).contains(Squeezed(titles[l]))) << text.toStdString();
             ClosePreviews();
+
+            // "设计(&I)" opens the designer on the same template, as does the
+            // report manager's design button on the standard row.
+            QTest::mouseClick(w->BtnReportDesign(), Qt::LeftButton);
+            auto* designer = w->findChild<report::designer::TFrmReportDesigner*>();
+            ASSERT_NE(designer, nullptr);
+            EXPECT_EQ(designer->fileName(), w->StandardTemplate());
+            EXPECT_FALSE(designer->document()->page()->bands.empty());
+            EXPECT_TRUE(designer->isVisible());
+            delete designer;
+            {
+                TFrmRepSetup manager(w.get());
+                manager.ListView1()->setCurrentItem(manager.ListView1()->topLevelItem(0));
+                manager.button("BtnReportDesign")->click();
+                designer = w->findChild<report::designer::TFrmReportDesigner*>();
+                ASSERT_NE(designer, nullptr);
+                EXPECT_EQ(designer->fileName(), w->StandardTemplate());
+                delete designer;
+            }
         }
     }
 }
@@ -249,17 +272,19 @@ TEST_F(ShippedTemplates, EntryTemplatesPrintNamesMarksAndPlaces)
         {"ENGLISH/Frmttbs/Team list.fr3", true,
          {QStringLiteral("王芳"), QStringLiteral("Members: 2"), QStringLiteral("集体成年组")}},
     };
+    auto individual = OpenEntries(false);
+    auto collective = OpenEntries(true);
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString text = Render(folder->filePath(QStringLiteral("report/") + QString::fromUtf8(c.file)),
-                                    c.collective ? kCollectiveEntries : kIndividualEntries);
+        const QString text = Render(c.collective ? collective.get() : individual.get(),
+                                    folder->filePath(QStringLiteral("report/") + QString::fromUtf8(c.file)));
         for (const QString& e : c.expected)
             EXPECT_TRUE(Squeezed(text).contains(Squeezed(e))) << e.toStdString() << "\n" << text.toStdString();
     }
     // One certificate per entry, each on its own page.
-    const QString two = Render(folder->filePath(QStringLiteral("report/CHINESE_SIMPLIFIED/Frmgrbs/获奖证书.fr3")),
-                               kIndividualEntries);
-    EXPECT_EQ(two.count(QLatin1Char('\f')), 2) << two.toStdString();
+    int pages = 0;
+    Render(individual.get(), folder->filePath(QStringLiteral("report/CHINESE_SIMPLIFIED/Frmgrbs/获奖证书.fr3")), &pages);
+    EXPECT_EQ(pages, 2);
 }
 
 // Every installed template survives our writer: loading and saving again

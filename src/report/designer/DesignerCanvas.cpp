@@ -169,31 +169,33 @@ int DesignerCanvas::handleAt(const QPointF& widgetPos) const
 
 // ---- painting ----------------------------------------------------------------
 
-void DesignerCanvas::paintEvent(QPaintEvent* e)
+void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QString>& skip, const QSet<QString>& only)
 {
-    QPainter p(this);
-    p.fillRect(e->rect(), QColor(160, 160, 160));
+    if (only.isEmpty()) p.fillRect(area, QColor(160, 160, 160));
     const QSizeF paper = paperPx() * m_zoom;
     const QRectF paperRect(kBorder, kBorder, paper.width(), paper.height());
-    p.fillRect(paperRect, Qt::white);
+    if (only.isEmpty()) p.fillRect(paperRect, Qt::white);
     const Page* page = m_doc->page();
     if (!page) return;
     const QRectF printable(toWidget(QPointF(0, 0)),
                            QSizeF(paper.width() - (page->leftMargin + page->rightMargin) * PxPerMm * m_zoom,
                                   paper.height() - (page->topMargin + page->bottomMargin) * PxPerMm * m_zoom));
-    p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
-    p.drawRect(printable);
+    if (only.isEmpty()) {
+        p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
+        p.drawRect(printable);
+    }
 
     p.save();
     p.translate(toWidget(QPointF(0, 0)));
     p.scale(m_zoom, m_zoom);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF clip = QRectF(toPage(e->rect().topLeft()), toPage(e->rect().bottomRight())).adjusted(-4, -4, 4, 4);
+    const QRectF clip = QRectF(toPage(area.topLeft()), toPage(area.bottomRight())).adjusted(-4, -4, 4, 4);
     QFont caption(QStringLiteral("Sans"));
     caption.setPixelSize(9);
     for (const Band& b : page->bands) {
         const QRectF br(b.left, b.top, b.width > 0 ? b.width : printable.width() / m_zoom, b.height);
         if (!br.adjusted(0, -12, 0, 0).intersects(clip)) continue;
+        if (only.isEmpty()) {
         p.fillRect(br, bandTint(b.kind));
         if (b.name == m_doc->selectedBand()) {
             p.setPen(QPen(QColor(0, 90, 200), 1.5 / m_zoom));
@@ -205,7 +207,9 @@ void DesignerCanvas::paintEvent(QPaintEvent* e)
         p.setPen(QColor(120, 120, 120));
         p.drawText(QRectF(br.left() + 2, br.top() + 1, br.width() - 4, 11), Qt::AlignRight | Qt::AlignTop,
                    b.name + (b.dataSetName.isEmpty() ? QString() : QStringLiteral(": ") + b.dataSetName));
+        }
         for (const View& v : b.views) {
+            if (skip.contains(v.name) || (!only.isEmpty() && !only.contains(v.name))) continue;
             QRectF r = viewRect(v);
             if (m_dragNow.contains(v.name)) r = m_dragNow.value(v.name);
             r.translate(br.left(), br.top());
@@ -276,7 +280,31 @@ void DesignerCanvas::paintEvent(QPaintEvent* e)
         }
     }
     p.restore();
+}
 
+void DesignerCanvas::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    const bool dragging = (m_drag == Drag::Move || m_drag == Drag::Resize) && !m_dragNow.isEmpty();
+    if (dragging) {
+        // What does not move comes from the picture taken when the drag
+        // began; only the moving objects are drawn again.
+        const QSet<QString> moving(m_dragStart.keyBegin(), m_dragStart.keyEnd());
+        if (m_still.size() != size() * devicePixelRatioF() || m_stillFor != moving) {
+            m_still = QPixmap(size() * devicePixelRatioF());
+            m_still.setDevicePixelRatio(devicePixelRatioF());
+            QPainter still(&m_still);
+            paintContent(still, rect(), moving, {});
+            m_stillFor = moving;
+        }
+        p.drawPixmap(QRectF(e->rect()), m_still, QRectF(QPointF(e->rect().topLeft()) * devicePixelRatioF(),
+                                                QSizeF(e->rect().size()) * devicePixelRatioF()));
+        paintContent(p, e->rect(), {}, moving);
+    } else {
+        m_still = QPixmap();
+        m_stillFor.clear();
+        paintContent(p, e->rect(), {}, {});
+    }
     // Selection marks in widget pixels, so that they keep their size at any zoom.
     p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);

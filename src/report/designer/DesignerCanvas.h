@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 
@@ -70,6 +71,9 @@ private:
     QSizeF paperPx() const;
     QPointF originPx() const;
     void updateGeometryHint();
+    // The page in the area; objects in skip are left out, and with only
+    // set just those objects are drawn (over a picture of the rest).
+    void paintContent(QPainter& p, const QRect& area, const QSet<QString>& skip, const QSet<QString>& only);
 
     DesignerDocument* m_doc;
     double m_zoom = 1.0;
@@ -86,6 +90,8 @@ private:
     QHash<QString, QRectF> m_dragStart; // band coordinates at the press
     QRectF m_rubber;                     // page coordinates
     QHash<QString, QRectF> m_dragNow;    // shown while dragging, applied on release
+    QPixmap m_still;                     // the page without the moving objects, while dragging
+    QSet<QString> m_stillFor;
 };
 
 } // namespace report::designer
