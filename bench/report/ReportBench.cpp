@@ -1,16 +1,20 @@
 // A list of 10,000 athletes rendered to PDF by the report engine, and the
 // same rows as CSV converted to PDF by `libreoffice --headless` when it is
-// installed. Prints both times, their ratio, pages and peak memory.
+// installed. Prints both times, their ratio, pages and peak memory, and how
+// soon the preview window shows its first page of the same rows and when it
+// holds the whole report.
 //
 //   bench_report [rows] [output folder]
 #include "report/Exports.h"
 #include "report/Fr3File.h"
 #include "report/Renderer.h"
+#include "report/ReportEngine.h"
+#include "report/ReportPreview.h"
 #include "SampleRows.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,7 +37,7 @@ long peakKilobytes()
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 10000;
     QTemporaryDir tmp;
     const QString outDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
@@ -71,6 +75,27 @@ int main(int argc, char** argv)
     printf("engine: render %lld ms (two passes for TotalPages#), render + PDF %lld ms, PDF %lld bytes\n",
            static_cast<long long>(renderMs), static_cast<long long>(oursMs), static_cast<long long>(QFile(pdf).size()));
     printf("peak memory: %.1f MB (%.1f MB before rendering)\n", peakKilobytes() / 1024.0, before / 1024.0);
+
+    {
+        // The preview: first page on screen (rendered and painted), then the
+        // whole report in its place.
+        ReportEngine engine;
+        engine.setTemplate(tpl, QStringLiteral(DORVEX_REPORT_TEMPLATE));
+        engine.addDataSource(std::shared_ptr<const ReportDataSource>(SampleAthletes(n)));
+        QWidget owner;
+        QElapsedTimer p;
+        p.start();
+        if (!engine.run(ReportMode::Preview, &owner, &err)) {
+            fprintf(stderr, "preview: %s\n", qPrintable(err));
+            return 1;
+        }
+        auto* preview = owner.findChild<ReportPreview*>();
+        preview->repaint();
+        const qint64 firstMs = p.elapsed();
+        while (preview->isPartial()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        printf("preview: first page shown after %lld ms (goal: at most 200 ms), all %d pages after %lld ms\n",
+               static_cast<long long>(firstMs), preview->pageCount(), static_cast<long long>(p.elapsed()));
+    }
 
     QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     if (office.isEmpty()) office = QStandardPaths::findExecutable(QStringLiteral("soffice"));

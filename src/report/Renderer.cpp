@@ -48,6 +48,8 @@ QRgb ColorFromTemplate(qint64 c)
 namespace {
 
 struct Cancelled {};
+// The first pages a preview asked for are done.
+struct EnoughPages {};
 // A bound of ReportLimits.h reached: the run ends with this text.
 struct LimitReached {
     QString message;
@@ -123,6 +125,7 @@ public:
     bool render(QString* error);
     bool usesTotalPages() const;
     void setTotalPages(int n) { m_totalPages = n; }
+    bool stoppedEarly() const { return m_stoppedEarly; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
     int pageCount() const { return int(m_out->pages.size()); }
 
@@ -189,6 +192,7 @@ private:
     PreparedReport* m_out;
     QDateTime m_now;
     int m_totalPages = 0;
+    bool m_stoppedEarly = false;
     bool m_quiet = false; // a counting pass: faults are reported by the pass that prints
 
     const Page* m_page = nullptr;
@@ -418,7 +422,11 @@ bool Run::name(const QString& n, Value* out)
         return n.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
     };
     if (is("Page#", "Page")) { *out = qlonglong(m_pageNo); return true; }
-    if (is("TotalPages#", "TotalPages")) { *out = qlonglong(m_totalPages); return true; }
+    if (is("TotalPages#", "TotalPages")) {
+        // Unknown while a preview shows the first pages of a long report.
+        *out = m_totalPages < 0 ? Value(QStringLiteral("?")) : Value(qlonglong(m_totalPages));
+        return true;
+    }
     if (is("Line#", "Line")) { *out = qlonglong(m_line); return true; }
     if (m_opt.variables && m_opt.variables(n, out)) return true;
     for (const auto& v : m_report.variables) {
@@ -934,6 +942,7 @@ void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<D
 void Run::beginPage()
 {
     checkCancel();
+    if (m_opt.firstPagesOnly > 0 && m_out->pages.size() >= m_opt.firstPagesOnly) throw EnoughPages{};
     if (m_out->pages.size() >= limits::Pages)
         throw LimitReached{QStringLiteral("the report would have more than %1 pages").arg(limits::Pages)};
     if (m_current) m_itemsBefore += m_current->items.size();
@@ -1389,6 +1398,9 @@ bool Run::render(QString* error)
     } catch (const Cancelled&) {
         *error = QStringLiteral("cancelled");
         return false;
+    } catch (const EnoughPages&) {
+        m_stoppedEarly = true;
+        return true;
     } catch (const LimitReached& e) {
         *error = e.message;
         return false;
@@ -1405,6 +1417,18 @@ bool RenderReport(const Report& report, const RenderOptions& options, PreparedRe
     if (report.pages.empty()) {
         if (error) *error = QStringLiteral("the template has no page");
         return false;
+    }
+    if (options.finished) *options.finished = true;
+    if (options.firstPagesOnly > 0) {
+        Run run(report, options, &result);
+        run.setTotalPages(-1);
+        if (!run.render(&err)) {
+            if (error) *error = err;
+            return false;
+        }
+        if (options.finished) *options.finished = !run.stoppedEarly();
+        *out = std::move(result);
+        return true;
     }
     int totalPages = 0;
     {

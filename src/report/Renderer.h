@@ -19,6 +19,12 @@ struct RenderOptions {
     QDateTime now;                          // Date, Time, Now; current time when invalid
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(int pagesSoFar)> progress; // called on the rendering thread
+    // A preview shows the first pages of a long report at once: with N > 0
+    // the run stops after N pages in one pass; TotalPages# is not known
+    // then and prints as "?". *finished (when given) tells whether the
+    // report ended within those pages.
+    int firstPagesOnly = 0;
+    bool* finished = nullptr;
 };
 
 // Where a band goes: on this page, on a new page, or split because it does

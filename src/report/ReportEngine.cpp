@@ -11,7 +11,9 @@
 #include "report/Renderer.h"
 
 #include <QFutureWatcher>
+#include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -100,7 +102,7 @@ void ReportEngine::addDataSource(std::shared_ptr<const ReportDataSource> source)
 
 void ReportEngine::clearDataSources() { m_sources.clear(); }
 
-bool ReportEngine::prepare(QWidget* progressParent, QString* error)
+QHash<QString, QVariant> ReportEngine::answerVariables() const
 {
     // The window's callback may read its widgets: ask it here, on the
     // window's thread, for every name the template uses.
@@ -137,6 +139,12 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
             if (m_variables(n, &value)) answers.insert(key, value);
         }
     }
+    return answers;
+}
+
+bool ReportEngine::prepare(QWidget* progressParent, QString* error)
+{
+    const QHash<QString, QVariant> answers = answerVariables();
     QList<const ReportDataSource*> sources;
     for (const auto& s : m_sources) sources << s.get();
     PreparedReport result;
@@ -177,6 +185,11 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
         }
         return designerFactory()(*this, parent);
     }
+    if (mode == ReportMode::Preview) {
+        qint64 rows = 0;
+        for (const auto& src : m_sources) rows += src ? src->rowCount() : 0;
+        if (rows > ProgressivePreviewRows) return previewProgressively(parent, error);
+    }
     if (!prepare(parent, error)) return false;
     if (mode == ReportMode::Preview) {
         auto* preview = new ReportPreview(parent);
@@ -200,6 +213,66 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
     if (dialog.exec() != QDialog::Accepted) return false;
     const bool range = printer.printRange() == QPrinter::PageRange;
     return PrintPreparedReport(m_prepared, &printer, error, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
+}
+
+bool ReportEngine::previewProgressively(QWidget* parent, QString* error)
+{
+    // The first pages at once, on this thread; the whole report on a
+    // worker, which replaces them in the preview when it is done.
+    const QHash<QString, QVariant> answers = answerVariables();
+    auto variables = [answers](const QString& n, QVariant* v) {
+        const auto it = answers.constFind(n.toLower());
+        if (it == answers.constEnd()) return false;
+        *v = *it;
+        return true;
+    };
+    RenderOptions opt;
+    for (const auto& src : m_sources) opt.sources << src.get();
+    opt.variables = variables;
+    opt.firstPagesOnly = 2;
+    bool finished = false;
+    opt.finished = &finished;
+    PreparedReport first;
+    QString err;
+    if (!RenderReport(m_report, opt, &first, &err)) {
+        if (error) *error = err;
+        WriteLog(QStringLiteral("report: %1: %2").arg(m_templateFile, err));
+        return false;
+    }
+    m_prepared = first;
+    auto* preview = new ReportPreview(parent);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowFlag(Qt::Window, true);
+    preview->setReport(std::move(first), QFileInfo(m_templateFile).completeBaseName());
+    preview->show();
+    if (finished) return true;
+
+    preview->setPartial(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(preview, &QObject::destroyed, [cancel] { cancel->store(true); });
+    QPointer<ReportPreview> target(preview);
+    const Report tpl = m_report;
+    const QList<std::shared_ptr<const ReportDataSource>> sources = m_sources;
+    const QString file = m_templateFile;
+    (void)QtConcurrent::run([tpl, sources, variables, cancel, target, file] {
+        RenderOptions o;
+        for (const auto& src : sources) o.sources << src.get();
+        o.variables = variables;
+        o.cancel = cancel.get();
+        PreparedReport all;
+        QString e;
+        const bool ok = RenderReport(tpl, o, &all, &e);
+        if (!ok && e != QLatin1String("cancelled")) WriteLog(QStringLiteral("report: %1: %2").arg(file, e));
+        QMetaObject::invokeMethod(
+            qApp,
+            [target, ok, e, all = std::move(all)]() mutable {
+                if (!target) return;
+                if (ok) target->replaceReport(std::move(all));
+                else target->setPartial(false, e);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 bool PrintPreparedReport(const PreparedReport& report, QPrinter* printer, QString* error, int fromPage, int toPage,

@@ -15,7 +15,9 @@
 #include "report/ReportData.h"
 #include "report/ReportModel.h"
 
+#include <QHash>
 #include <QPageLayout>
+#include <QVariant>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -75,7 +77,16 @@ public:
     // registered designer.
     bool run(ReportMode mode, QWidget* parent, QString* error);
 
+    // Previews of more rows than this show their first pages at once and
+    // the rest when the worker has rendered them.
+    static constexpr qint64 ProgressivePreviewRows = 2000;
+
 private:
+    // The window's callback may read its widgets: it is asked here, on the
+    // window's thread, for every name the template uses (lower-case keys).
+    QHash<QString, QVariant> answerVariables() const;
+    bool previewProgressively(QWidget* parent, QString* error);
+
     Report m_report;
     QString m_templateFile;
     QList<std::shared_ptr<const ReportDataSource>> m_sources;

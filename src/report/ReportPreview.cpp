@@ -179,20 +179,36 @@ void ReportPreview::setCurrentPage(int page)
     updatePageControls();
 }
 
+void ReportPreview::setPartial(bool partial, const QString& failure)
+{
+    m_partial = partial;
+    if (partial) showMessage(QStringLiteral("正在生成其余页面..."), false);
+    else if (!failure.isEmpty()) showMessage(failure, true);
+    updatePageControls();
+}
+
+void ReportPreview::replaceReport(PreparedReport report)
+{
+    const int page = m_page;
+    m_partial = false;
+    setReport(std::move(report), m_title);
+    setCurrentPage(qMin(page, pageCount() - 1));
+}
+
 void ReportPreview::updatePageControls()
 {
     const QSignalBlocker b1(ui->edtPage);
     const QSignalBlocker b2(ui->lstThumbnails);
     ui->edtPage->setMaximum(qMax(1, pageCount()));
     ui->edtPage->setValue(m_page + 1);
-    ui->lblPageCount->setText(QStringLiteral("/ %1").arg(pageCount()));
+    ui->lblPageCount->setText(QStringLiteral("/ %1%2").arg(pageCount()).arg(m_partial ? QStringLiteral("+") : QString()));
     ui->lstThumbnails->setCurrentRow(m_page);
     ui->btnFirst->setEnabled(m_page > 0);
     ui->btnPrior->setEnabled(m_page > 0);
     ui->btnNext->setEnabled(m_page + 1 < pageCount());
     ui->btnLast->setEnabled(m_page + 1 < pageCount());
     for (QWidget* w : {static_cast<QWidget*>(ui->btnPrint), static_cast<QWidget*>(ui->btnSave), static_cast<QWidget*>(ui->btnExport)})
-        w->setEnabled(pageCount() > 0);
+        w->setEnabled(pageCount() > 0 && !m_partial);
     m_view->updateSize();
 }
 

@@ -27,6 +27,13 @@ public:
     ~ReportPreview() override;
 
     void setReport(PreparedReport report, const QString& title = {});
+    // The first pages of a long report are shown while the rest renders:
+    // the page count shows "+", printing, saving and export wait for the
+    // whole report. Off with a text: rendering failed (shown as an error).
+    void setPartial(bool partial, const QString& failure = {});
+    bool isPartial() const { return m_partial; }
+    // The whole report in place of the first pages; the page shown stays.
+    void replaceReport(PreparedReport report);
     const PreparedReport& report() const { return m_report; }
 
     int pageCount() const { return int(m_report.pages.size()); }
@@ -77,6 +84,7 @@ private:
     int m_foundItem = -1;
     std::unique_ptr<QPrinter> m_printer;
     bool m_paperChosen = false; // the page setup chose the printer's paper
+    bool m_partial = false;
 };
 
 } // namespace report

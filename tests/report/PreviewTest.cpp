@@ -346,3 +346,36 @@ TEST(ReportEngineApi, ProgressWindowCancelsALongRender)
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(engine.prepared().pages.isEmpty());
 }
+
+// A long list previews its first pages at once, with the page count not yet
+// known ("?", "/ 2+", printing and export waiting); the whole report then
+// takes their place and the count is filled in.
+TEST(ReportEngineApi, LongPreviewShowsTheFirstPagesThenTheWholeReport)
+{
+    ReportEngine engine;
+    QString err;
+    ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err)) << err.toStdString();
+    engine.addDataSource(std::shared_ptr<const ReportDataSource>(Athletes(int(ReportEngine::ProgressivePreviewRows) + 500)));
+    QWidget window;
+    ASSERT_TRUE(engine.run(ReportMode::Preview, &window, &err)) << err.toStdString();
+    auto* preview = window.findChild<ReportPreview*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->isPartial()); // the worker's result waits for the event loop
+    {
+        EXPECT_EQ(preview->pageCount(), 2);
+        EXPECT_TRUE(PageLines(preview->report(), 0).join('\n').contains(QStringLiteral("第1页 共?页")))
+            << PageLines(preview->report(), 0).join('\n').toStdString();
+        EXPECT_EQ(child<QLabel>(preview, "lblPageCount")->text(), QStringLiteral("/ 2+"));
+        EXPECT_FALSE(child<QToolButton>(preview, "btnPrint")->isEnabled());
+        preview->setCurrentPage(1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isPartial(), 120000);
+    const int pages = preview->pageCount();
+    EXPECT_GT(pages, 2);
+    EXPECT_EQ(preview->currentPage(), 1); // the page shown stays
+    EXPECT_TRUE(PageLines(preview->report(), 0).join('\n').contains(QStringLiteral("第1页 共%1页").arg(pages)))
+        << PageLines(preview->report(), 0).join('\n').toStdString();
+    EXPECT_EQ(child<QLabel>(preview, "lblPageCount")->text(), QStringLiteral("/ %1").arg(pages));
+    EXPECT_TRUE(child<QToolButton>(preview, "btnPrint")->isEnabled());
+    delete preview;
+}
