@@ -103,6 +103,8 @@ bool Connection::setError()
         m_errno = mysql_errno(m_mysql);
         const char* msg = mysql_error(m_mysql);
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(Decode(msg, qsizetype(strlen(msg))));
+        // The server rolls back the transaction of a connection it lost.
+        if (m_errno == CR_SERVER_GONE_ERROR || m_errno == CR_SERVER_LOST) endTransaction(false);
     } else {
         m_errno = CR_SERVER_GONE_ERROR;
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(QStringLiteral("not connected"));
@@ -156,6 +158,7 @@ bool Connection::Open()
 
 void Connection::Close()
 {
+    endTransaction(false);
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -195,6 +198,8 @@ bool Connection::send(const QByteArray& sql)
     ClearError();
     if (!m_mysql) return setError();
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    // Taken before any result is read: reading it resets the number.
+    m_affected = quint64(mysql_affected_rows(m_mysql));
     return true;
 }
 
@@ -231,17 +236,47 @@ QByteArray Connection::QueryValue(const QString& sql, bool* ok)
 
 bool Connection::StartTransaction()
 {
+    // Work left over from a transaction that ended without us (an implicit
+    // commit by a statement, a lost connection) must not attach to this one.
+    if (!InTransaction()) endTransaction(false);
     return ExecRaw("START TRANSACTION");
 }
 
 bool Connection::Commit()
 {
-    return ExecRaw("COMMIT");
+    const bool ok = ExecRaw("COMMIT");
+    endTransaction(ok);
+    return ok;
 }
 
 bool Connection::Rollback()
 {
-    return ExecRaw("ROLLBACK");
+    const bool ok = ExecRaw("ROLLBACK");
+    endTransaction(false);
+    return ok;
+}
+
+void Connection::endTransaction(bool committed)
+{
+    std::vector<std::function<void()>> work;
+    work.swap(committed ? m_afterCommit : m_afterRollback);
+    m_afterCommit.clear();
+    m_afterRollback.clear();
+    for (auto& w : work) w();
+}
+
+void Connection::AfterCommit(std::function<void()> work)
+{
+    if (!InTransaction()) {
+        work();
+        return;
+    }
+    m_afterCommit.push_back(std::move(work));
+}
+
+void Connection::AfterRollback(std::function<void()> work)
+{
+    if (InTransaction()) m_afterRollback.push_back(std::move(work));
 }
 
 bool Connection::InTransaction() const
@@ -253,7 +288,7 @@ bool Connection::InTransaction() const
     return false;
 }
 
-quint64 Connection::AffectedRows() const { return m_mysql ? quint64(mysql_affected_rows(m_mysql)) : 0; }
+quint64 Connection::AffectedRows() const { return m_mysql ? m_affected : 0; }
 quint64 Connection::InsertId() const { return m_mysql ? quint64(mysql_insert_id(m_mysql)) : 0; }
 unsigned long Connection::ThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }
 

@@ -6,7 +6,9 @@
 // decoded (FromAnsi) only where a value becomes a QString.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -73,11 +75,20 @@ public:
     QByteArray QueryValue(const QString& sql, bool* ok = nullptr);
 
     bool StartTransaction();
+    // Commit runs the work registered with AfterCommit once the server has
+    // committed; a failed commit counts as a rollback. Rollback, and a
+    // connection lost while a transaction is open, run AfterRollback's work.
     bool Commit();
     bool Rollback();
     // A transaction is open on this connection, however it was started (the
     // server's status flag of the last answer tells).
     bool InTransaction() const;
+    // Work that must wait for the end of the open transaction: a data set
+    // keeps the changes it sent pending until they are final, so that after
+    // a rollback its pending changes still match what the server holds.
+    // Outside a transaction the commit work runs at once.
+    void AfterCommit(std::function<void()> work);
+    void AfterRollback(std::function<void()> work);
 
     bool HasError() const { return m_errno != 0 || !m_errorText.isEmpty(); }
     unsigned ErrorNumber() const { return m_errno; }
@@ -99,11 +110,15 @@ public:
 private:
     bool setError();
     bool send(const QByteArray& sql);
+    void endTransaction(bool committed);
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
     unsigned m_errno = 0;
     QString m_errorText;
     unsigned long m_maxPacket = 0;
+    quint64 m_affected = 0;
+    std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::function<void()>> m_afterRollback;
 };
 
 // Builds the bytes of a statement written as QString. Characters are written

@@ -154,20 +154,29 @@ bool TDM::ExecSQL(const QString& sql, QString* error, bool inCallerTransaction)
 
 bool TDM::TryExecSQL(const QString& sql, bool inCallerTransaction)
 {
-    QString ignored;
-    return ExecSQL(sql, &ignored, inCallerTransaction);
+    QString error;
+    if (ExecSQL(sql, &error, inCallerTransaction)) return true;
+    WriteLog(QStringLiteral("TDM.TryExecSQL ") + error);
+    return false;
 }
 
-qlonglong TDM::GetRecCount(const QString& table, const QString& condition)
+std::optional<qlonglong> TDM::CountRecords(const QString& table, const QString& condition, QString* error)
 {
     DataSet q(&dmglobal);
     QString sql = QStringLiteral("select count(*) from ") + QuoteIdentifier(table);
     if (!condition.isEmpty()) sql += QStringLiteral("\nwhere ") + condition;
     if (!q.Open(sql) || q.IsEmpty()) {
-        WriteLog(QStringLiteral("TDM.GetRecCount ") + q.GetErrorText());
-        return 0;
+        const QString e = q.GetErrorText().isEmpty() ? QStringLiteral("no count from table %1").arg(table) : q.GetErrorText();
+        WriteLog(QStringLiteral("TDM.GetRecCount ") + e);
+        if (error) *error = e;
+        return std::nullopt;
     }
     return q.Value(0).toLongLong();
+}
+
+qlonglong TDM::GetRecCount(const QString& table, const QString& condition)
+{
+    return CountRecords(table, condition).value_or(0);
 }
 
 namespace {
@@ -333,32 +342,41 @@ ChildCodeResult TDM::GetNewChildCode(const QString& table, const QString& column
     return ChildCodeResult::ParentFull;
 }
 
-void TDM::GetNewCode(const QString& table, const QString& column, QString& code, const QString& prefix,
-                     bool fixedWidth)
+bool TDM::GetNewCode(const QString& table, const QString& column, QString& code, const QString& prefix,
+                     bool fixedWidth, QString* error)
 {
-    const int w = GetFieldLength(table, column);
+    code.clear();
+    QString e;
+    const int w = GetFieldLength(table, column, &e);
+    if (w <= 0) {
+        if (error) *error = e;
+        return false;
+    }
     const QString sql = QStringLiteral("select max(cast(%1 as unsigned)) from %2 where Length(%1)=%3")
                             .arg(column, table)
                             .arg(w);
     DataSet q(&dmglobal);
     qulonglong n = 0;
-    if (q.Open(sql)) {
-        if (!q.IsEmpty() && !q.IsNull(0)) n = q.RawValue(0).toULongLong();
-    } else {
+    if (!q.Open(sql)) {
         WriteLog(QStringLiteral("TDM.GetNewCode ") + q.GetErrorText());
+        if (error) *error = q.GetErrorText();
+        return false;
     }
+    if (!q.IsEmpty() && !q.IsNull(0)) n = q.RawValue(0).toULongLong();
     QString number = QString::number(n + 1);
     const int width = w - int(prefix.size());
     if (fixedWidth && number.size() < width) number = number.rightJustified(width, QLatin1Char('0'));
     code = prefix + number;
+    return true;
 }
 
-int TDM::GetFieldLength(const QString& table, const QString& column)
+int TDM::GetFieldLength(const QString& table, const QString& column, QString* error)
 {
     DataSet q(&dmglobal);
     const QString sql = QStringLiteral("SHOW COLUMNS FROM %1 where field=\"%2\"").arg(QuoteIdentifier(table), SqlEscape(column));
     if (!q.Open(sql)) {
         WriteLog(QStringLiteral("TDM.GetFieldLength ") + q.GetErrorText());
+        if (error) *error = q.GetErrorText();
         return 0;
     }
     const QString type = q.IsEmpty() ? QString() : q.AsString(QStringLiteral("Type"));
@@ -366,8 +384,10 @@ int TDM::GetFieldLength(const QString& table, const QString& column)
     bool ok = false;
     const int len = (open >= 0 && close > open) ? type.mid(open + 1, close - open - 1).toInt(&ok) : 0;
     if (!ok) {
-        WriteLog(QStringLiteral("TDM.GetFieldLength ") +
-                 QStringLiteral("'%1' is not a length in the type '%2' of %3.%4").arg(type.mid(open + 1, close - open - 1), type, table, column));
+        const QString e = QStringLiteral("'%1' is not a length in the type '%2' of %3.%4")
+                              .arg(type.mid(open + 1, close - open - 1), type, table, column);
+        WriteLog(QStringLiteral("TDM.GetFieldLength ") + e);
+        if (error) *error = e;
         return 0;
     }
     return len;

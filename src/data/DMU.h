@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct AthleteRecord {
     QString YDYID;
@@ -65,8 +66,16 @@ public:
     bool CheckTables(const QString& tableListText);
 
     bool ExecSQL(const QString& sql, QString* error, bool inCallerTransaction = false);
+    // ExecSQL whose failure is only written to the log (for work whose
+    // failure the operator need not act on, such as the login stamp).
     bool TryExecSQL(const QString& sql, bool inCallerTransaction = false);
+    // Number of rows; 0 also when the query fails (logged). A guard that
+    // decides from the count uses CountRecords, which tells the failure.
     qlonglong GetRecCount(const QString& table, const QString& condition = {});
+    // Number of rows, or nothing when the query failed (the server's text
+    // in *error): a failed count is never read as "none".
+    std::optional<qlonglong> CountRecords(const QString& table, const QString& condition = {},
+                                          QString* error = nullptr);
     QString GetErrorText() const { return dmglobal.ErrorText(); }
 
     bool LoadGroupList(QStringList& names, QStringList& codes, int kind);
@@ -83,10 +92,13 @@ public:
     ChildCodeResult GetNewChildCode(const QString& table, const QString& column, QString& code,
                                     const QString& parent);
     // Next counter code: largest numeric value among codes of the column's
-    // declared length, plus one, zero-filled to that length.
-    void GetNewCode(const QString& table, const QString& column, QString& code, const QString& prefix = {},
-                    bool fixedWidth = true);
-    int GetFieldLength(const QString& table, const QString& column);
+    // declared length, plus one, zero-filled to that length. When a query
+    // fails: false, an empty code and the server's text in *error (a code
+    // guessed without the table could be one that exists).
+    bool GetNewCode(const QString& table, const QString& column, QString& code, const QString& prefix = {},
+                    bool fixedWidth = true, QString* error = nullptr);
+    // Declared length of a column; 0 when unknown (the reason in *error).
+    int GetFieldLength(const QString& table, const QString& column, QString* error = nullptr);
     static void IncrementCode(const QString& code, QString& next);
 
     // Reads a picture column of one row: false when there is none, it is not

@@ -2,6 +2,9 @@
 #include "common/AnsiCodec.h"
 #include "common/ProgramFolder.h"
 #include "data/Connection.h"
+#include "common/Messages.h"
+
+#include <QPointer>
 
 #include <QDate>
 #include <QDateTime>
@@ -86,6 +89,7 @@ bool DataSet::Open()
     Q_EMIT AboutToReset();
     const bool ok = fetch(m_conn->Encode(m_sql));
     m_pending.clear();
+    m_sent = 0;
     m_pendingByImage.clear();
     m_current = -1;
     m_bof = m_eof = true;
@@ -154,6 +158,7 @@ void DataSet::Close()
     m_rows.clear();
     m_store.reset(0);
     m_pending.clear();
+    m_sent = 0;
     m_pendingByImage.clear();
     m_buffer = {};
     m_modified = false;
@@ -622,23 +627,32 @@ QByteArray DataSet::statementFor(const Pending& p, QString* error) const
         if (error && error->isEmpty()) *error = QStringLiteral("no columns to write for table %1").arg(m_update.table);
         return {};
     }
-    auto whereOld = [&]() {
+    std::vector<CellView> old;
+    if (p.kind != ChangeKind::Insert) m_store.cells(p.oldImage, old);
+    // "name<=>old value": the row as it was read. Text is compared byte for
+    // byte, so a change of case or of trailing blanks made meanwhile counts.
+    auto sameAsRead = [&](const QString& name, int field) {
+        const CellView& c = old[size_t(field)];
+        const FieldDef& f = m_fields[size_t(field)];
+        if (c.isNull) return quoteName(name) + " is NULL";
+        const QByteArray lhs = IsTextType(f.type) ? "binary " + quoteName(name) : quoteName(name);
+        return lhs + '=' + literal(f, c);
+    };
+    auto whereOld = [&](const QList<int>& checked, const QStringList& checkedNames) {
         QByteArray w = " where ";
-        std::vector<CellView> old;
-        m_store.cells(p.oldImage, old);
         for (int i = 0; i < keys.size(); ++i) {
             if (i) w += " and ";
             const CellView& c = old[size_t(keys[i])];
             w += quoteName(m_update.keyColumns[i].trimmed());
             w += c.isNull ? QByteArray(" is NULL") : '=' + literal(m_fields[size_t(keys[i])], c);
         }
+        for (int i = 0; i < checked.size(); ++i) w += " and " + sameAsRead(checkedNames[i], checked[i]);
         return w;
     };
     const QByteArray table = quoteName(m_update.table);
-    if (p.kind == ChangeKind::Delete) return "delete from " + table + whereOld();
+    if (p.kind == ChangeKind::Delete) return "delete from " + table + whereOld({}, {});
     std::vector<CellView> now;
     m_store.cells(p.newImage, now);
-    QByteArray sql;
     if (p.kind == ChangeKind::Insert) {
         QByteArray names, values;
         for (int i = 0; i < cols.size(); ++i) {
@@ -648,12 +662,32 @@ QByteArray DataSet::statementFor(const Pending& p, QString* error) const
         }
         return "insert into " + table + " (" + names + ") values (" + values + ")";
     }
-    sql = "update " + table + " set ";
+    // Only the columns the operator changed are written, and the row must
+    // still hold the values they had when it was read: another workstation's
+    // change of other columns survives, a change of the same columns makes
+    // the update find no row.
+    QByteArray set;
+    QList<int> checked;
+    QStringList checkedNames;
     for (int i = 0; i < cols.size(); ++i) {
-        if (i) sql += ',';
-        sql += quoteName(m_update.writtenColumns[i].trimmed()) + '=' + literal(m_fields[size_t(cols[i])], now[size_t(cols[i])]);
+        const int f = cols[i];
+        const CellView& a = old[size_t(f)];
+        const CellView& b = now[size_t(f)];
+        if (a.isNull == b.isNull && (a.isNull || QByteArrayView(a.data, a.size) == QByteArrayView(b.data, b.size)))
+            continue;
+        const QString name = m_update.writtenColumns[i].trimmed();
+        if (!set.isEmpty()) set += ',';
+        set += quoteName(name) + '=' + literal(m_fields[size_t(f)], b);
+        // A float read back as text need not compare equal to the stored
+        // value: such columns are written without the check.
+        const FieldType t = m_fields[size_t(f)].type;
+        if (!keys.contains(f) && t != FieldType::Float) {
+            checked << f;
+            checkedNames << name;
+        }
     }
-    return sql + whereOld();
+    if (set.isEmpty()) return QByteArrayLiteral("");
+    return "update " + table + " set " + set + whereOld(checked, checkedNames);
 }
 
 QList<QByteArray> DataSet::PendingStatements() const
@@ -666,10 +700,19 @@ QList<QByteArray> DataSet::PendingStatements() const
     return out;
 }
 
+QString DataSet::RowChangedElsewhereText()
+{
+    QString t = MessageText(QStringLiteral("RowChangedElsewhere"));
+    if (t.isEmpty() || t == QLatin1String("RowChangedElsewhere"))
+        t = QStringLiteral("The record was changed or deleted on another workstation; your change was not saved. "
+                           "Press F5 to refresh and make the change again.");
+    return t;
+}
+
 bool DataSet::ApplyUpdates()
 {
     if ((m_state == State::Edit || m_state == State::Insert) && !Post()) return false;
-    if (m_pending.empty()) return true;
+    if (m_pending.size() <= m_sent) return true;
     m_error.clear();
     if (!m_conn) {
         m_error = QStringLiteral("no connection");
@@ -679,13 +722,27 @@ bool DataSet::ApplyUpdates()
         m_error = QStringLiteral("no table to apply the changes to");
         return false;
     }
-    size_t done = 0;
+    // Every pending change in one transaction (the caller's when one is
+    // open): either all reach the server or none, and the changes stay
+    // pending until the commit makes them final.
+    const bool own = !m_conn->InTransaction();
+    if (own && !m_conn->StartTransaction()) {
+        m_error = m_conn->ErrorText();
+        return false;
+    }
+    struct NewId {
+        quint64 image;
+        int field;
+        QByteArray id;
+    };
+    std::vector<NewId> ids;
     bool ok = true;
-    for (; done < m_pending.size(); ++done) {
-        const Pending& p = m_pending[done];
+    for (size_t i = m_sent; i < m_pending.size(); ++i) {
+        const Pending& p = m_pending[i];
         QString e;
         const QByteArray sql = statementFor(p, &e);
         if (sql.isEmpty()) {
+            if (e.isEmpty()) continue; // an edit that changed nothing
             m_error = e;
             ok = false;
             break;
@@ -695,27 +752,54 @@ bool DataSet::ApplyUpdates()
             ok = false;
             break;
         }
+        if (p.kind != ChangeKind::Insert && m_conn->AffectedRows() == 0) {
+            m_error = RowChangedElsewhereText();
+            ok = false;
+            break;
+        }
         if (p.kind == ChangeKind::Insert && m_conn->InsertId() != 0) {
             // An auto-increment key left empty takes the number the server gave.
             for (const QString& k : m_update.keyColumns) {
                 const int f = FieldIndex(k.trimmed());
-                if (f < 0 || !m_store.cell(p.newImage, f).isNull) continue;
-                for (size_t r = 0; r < m_rows.size(); ++r) {
-                    if (m_rows[r].key() != p.newImage.key()) continue;
-                    std::vector<CellView> cells;
-                    m_store.cells(p.newImage, cells);
-                    const QByteArray id = QByteArray::number(m_conn->InsertId());
-                    cells[size_t(f)] = CellView{id.constData(), id.size(), false};
-                    m_rows[r] = m_store.append(cells);
-                    Q_EMIT RowChanged(int(r));
-                }
+                if (f >= 0 && m_store.cell(p.newImage, f).isNull)
+                    ids.push_back(NewId{p.newImage.key(), f, QByteArray::number(m_conn->InsertId())});
             }
         }
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(done));
-    reindexPending();
-    if (ok) Q_EMIT UpdatesApplied();
-    return ok;
+    if (!ok) {
+        // The owner of an outer transaction rolls it back; ours ends here.
+        if (own) m_conn->Rollback();
+        return false;
+    }
+    const size_t sent = m_pending.size();
+    m_sent = sent;
+    QPointer<DataSet> self(this);
+    m_conn->AfterRollback([self] {
+        if (self) self->m_sent = 0;
+    });
+    m_conn->AfterCommit([self, sent, ids] {
+        if (!self) return;
+        DataSet& d = *self;
+        for (const NewId& n : ids) {
+            for (size_t r = 0; r < d.m_rows.size(); ++r) {
+                if (d.m_rows[r].key() != n.image) continue;
+                std::vector<CellView> cells;
+                d.m_store.cells(d.m_rows[r], cells);
+                cells[size_t(n.field)] = CellView{n.id.constData(), n.id.size(), false};
+                d.m_rows[r] = d.m_store.append(cells);
+                Q_EMIT d.RowChanged(int(r));
+            }
+        }
+        d.m_pending.erase(d.m_pending.begin(), d.m_pending.begin() + qsizetype(qMin(sent, d.m_pending.size())));
+        d.m_sent = 0;
+        d.reindexPending();
+        Q_EMIT d.UpdatesApplied();
+    });
+    if (own && !m_conn->Commit()) {
+        m_error = m_conn->ErrorText();
+        return false;
+    }
+    return true;
 }
 
 void DataSet::CancelUpdates()
@@ -739,6 +823,7 @@ void DataSet::CancelUpdates()
         else m_rows[size_t(r)] = p->oldImage;
     }
     m_pending.clear();
+    m_sent = 0;
     m_pendingByImage.clear();
     Q_EMIT Reset();
     setCurrent(m_current, true);

@@ -121,10 +121,18 @@ public:
     const UpdateDescription& updateDescription() const { return m_update; }
     int PendingCount() const { return int(m_pending.size()); }
     bool UpdatesPending() const { return !m_pending.empty(); }
-    // Sends the cached changes in the order they were made. The first refused
-    // statement stops: it and every later change stay pending, the server's
-    // error is in GetErrorText(). Posts an open edit first.
+    // Sends the cached changes in the order they were made, in one
+    // transaction (or inside the transaction the caller opened). An update
+    // writes only the columns that changed and only where the row still
+    // holds the values that were read; an update or delete that finds no row
+    // fails with RowChangedElsewhereText(). On any failure nothing of the
+    // changes stays on the server and every change stays pending, the
+    // reason in GetErrorText(). Inside a caller's transaction the changes
+    // stay pending until it commits. Posts an open edit first.
     bool ApplyUpdates();
+    // The operator's text for an update or delete whose row was changed or
+    // deleted meanwhile.
+    static QString RowChangedElsewhereText();
     // Undoes every pending change in memory.
     void CancelUpdates();
     // The statements ApplyUpdates would send, for logs and tests.
@@ -191,5 +199,6 @@ private:
     int m_insertAt = -1;
     UpdateDescription m_update;
     std::vector<Pending> m_pending;
+    size_t m_sent = 0; // pending changes sent inside a transaction not yet committed
     QHash<quint64, int> m_pendingByImage; // current image of a row -> pending index
 };

@@ -5,6 +5,7 @@
 #include "common/UiHelpers.h"
 #include "data/DMU.h"
 #include "data/DataSet.h"
+#include "data/Transaction.h"
 #include "i18n/Language.h"
 
 #include <QAction>
@@ -59,9 +60,50 @@ bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode,
     const bool inserting = ds && ds->state() == DataSet::State::Insert;
     const bool changed = ds && ds->state() == DataSet::State::Edit && code != oldCode;
     if (!inserting && !changed) return true;
-    if (TDM::Instance()->GetRecCount(table, column + QLatin1Char('=') + Quoted(code)) <= 0) return true;
+    const std::optional<bool> taken = HasRecords(edit, table, column + QLatin1Char('=') + Quoted(code));
+    if (!taken) {
+        edit->setFocus();
+        return false;
+    }
+    if (!*taken) return true;
     ComplainAt(edit, FormatText(MessageText(existsKey), {code}));
     return false;
+}
+
+std::optional<bool> HasRecords(QWidget* parent, const QString& table, const QString& condition)
+{
+    QString error;
+    const std::optional<qlonglong> n = TDM::Instance()->CountRecords(table, condition, &error);
+    if (!n) {
+        ShowErrorText(parent, error);
+        return std::nullopt;
+    }
+    return *n > 0;
+}
+
+bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QString& column)
+{
+    QString code, error;
+    if (!TDM::Instance()->GetNewCode(table, column, code, {}, true, &error)) {
+        ds->Cancel();
+        ShowErrorText(parent, error);
+        return false;
+    }
+    return ds->SetValue(column, code);
+}
+
+bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bool(QString& error)>& children)
+{
+    QString error;
+    const bool ok = RunInTransaction(TDM::Instance()->dmglobal, [&](QString& e) {
+        if (!ds->Post() || !ds->ApplyUpdates()) {
+            e = ds->GetErrorText();
+            return false;
+        }
+        return !children || children(e);
+    }, &error);
+    if (!ok) ShowErrorText(parent, error);
+    return ok;
 }
 
 bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& save)

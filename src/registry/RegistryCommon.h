@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class DataSet;
 class QAction;
@@ -36,9 +37,23 @@ bool AskYesNo(QWidget* parent, const QString& text);
 
 // The code of a new row, or the changed code of an edited row, must not be
 // in table.column yet; otherwise a balloon with the text of `existsKey`
-// under the code box and false.
+// under the code box and false. A count that fails refuses too, with the
+// server's text.
 bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode, const QString& table,
                      const QString& column, const QString& existsKey);
+
+// Whether table has rows matching condition. A count that fails shows the
+// server's text and gives nothing: the caller refuses what it guards.
+std::optional<bool> HasRecords(QWidget* parent, const QString& table, const QString& condition);
+// Writes the next free code of table.column into the same field of the
+// current record of `ds`; when the code cannot be found the server's text
+// is shown, the new record dropped, and false.
+bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QString& column);
+// Saves the record being edited in `ds` and what `children` writes (its
+// entries, members, group, photograph) in one transaction: all or nothing.
+// On failure the server's text is shown and the record's change stays
+// pending in `ds`, so the dialog can show it again.
+bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bool(QString& error)>& children);
 
 // Shows `dialog` (on the row of `ds`, in insert or edit state) until `save`
 // succeeds. A row the server refuses (save shows why) comes back into the

@@ -183,9 +183,13 @@ bool TFrmTuanInput::SaveEntries(QString* error)
     if (!SaveCheckList(m_ui->clbXM, QStringLiteral("kf_tuan_ti_bi_sai"), QStringLiteral("XMID"), code, error))
         return false;
     const int g = m_ui->cboZhu->currentIndex();
-    if (g >= 0 && g < m_groupCodes.size())
-        TDM::Instance()->TryExecSQL(QStringLiteral("update kf_tuan_ti_bi_sai set ZID=%1 where TTID=%2")
-                                        .arg(Quoted(m_groupCodes[g]), Quoted(code)));
+    if (g >= 0 && g < m_groupCodes.size()) {
+        Connection& c = TDM::Instance()->dmglobal;
+        if (!c.Exec(QStringLiteral("update kf_tuan_ti_bi_sai set ZID=%1 where TTID=%2").arg(Quoted(m_groupCodes[g]), Quoted(code)))) {
+            if (error) *error = c.ErrorText();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -74,15 +74,10 @@ bool TFrmTuan::RunDialog(const QString& delegation, bool lockDelegation)
     const int sep = int(text.indexOf(QStringLiteral(" - ")));
     q->SetValue(QStringLiteral("DBDID"), dlg.cboDBD()->KeyText());
     q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
-    // SaveEdits shows the server's refusal itself.
-    if (!SaveEdits()) {
+    // The collective with its entries, group and members: all or nothing.
+    if (!SaveRecordWithChildren(this, q, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SaveMembers(&e); })) {
         q->Cancel();
         q->CancelUpdates();
-        return false;
-    }
-    QString error;
-    if (!dlg.SaveEntries(&error) || !dlg.SaveMembers(&error)) {
-        ShowErrorText(this, error);
         return false;
     }
     return true;
@@ -93,9 +88,7 @@ void TFrmTuan::BtnAddClick()
     if (!BeginAdd()) return;
     DataSet* q = Query1();
     if (!q->Append()) return;
-    QString code;
-    TDM::Instance()->GetNewCode(QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"), code);
-    q->SetValue(QStringLiteral("TTID"), code);
+    if (!SetNewCode(this, q, QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"))) return;
     RunDialog(m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText(), false);
 }
 

@@ -230,14 +230,12 @@ bool TFrmTuanYuan::RunCollectiveDialog(const QString& delegation)
         return false;
     }
     t->SetValue(QStringLiteral("DBDID"), dlg.cboDBD()->KeyText());
-    QString error;
-    if (!t->Post() || !t->ApplyUpdates()) {
-        ShowErrorText(this, t->GetErrorText());
+    // The collective with its entries, group and members: all or nothing.
+    if (!SaveRecordWithChildren(this, t, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SaveMembers(&e); })) {
         t->Cancel();
         t->CancelUpdates();
         return false;
     }
-    if (!dlg.SaveEntries(&error) || !dlg.SaveMembers(&error)) ShowErrorText(this, error);
     return true;
 }
 
@@ -250,9 +248,7 @@ void TFrmTuanYuan::AddCollective()
     DataSet* t = Table1();
     if (!t->Active() && !t->Open()) return;
     if (!t->Append()) return;
-    QString code;
-    TDM::Instance()->GetNewCode(QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"), code);
-    t->SetValue(QStringLiteral("TTID"), code);
+    if (!SetNewCode(this, t, QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"))) return;
     if (!RunCollectiveDialog(NodeKey(delegationNode))) return;
     QTreeWidgetItem* added =
         AddNode(delegationNode, t->AsString(QStringLiteral("TTID")), t->AsString(QStringLiteral("TTName")), true);
@@ -284,8 +280,14 @@ void TFrmTuanYuan::DeleteCollective()
     if (!t->Locate(QStringLiteral("TTID"), NodeKey(node))) return;
     // Counted in the table: a search that hides members does not let the
     // collective go without them.
-    if (!Query1()->IsEmpty() ||
-        TDM::Instance()->GetRecCount(QStringLiteral("kf_tuan_ti_ren_yuan"), QStringLiteral("TTID=") + Quoted(NodeKey(node))) > 0) {
+    if (!Query1()->IsEmpty()) {
+        InformKey(this, QStringLiteral("deltyfirst"));
+        return;
+    }
+    const std::optional<bool> hasMembers =
+        HasRecords(this, QStringLiteral("kf_tuan_ti_ren_yuan"), QStringLiteral("TTID=") + Quoted(NodeKey(node)));
+    if (!hasMembers) return;
+    if (*hasMembers) {
         InformKey(this, QStringLiteral("deltyfirst"));
         return;
     }

@@ -115,9 +115,7 @@ void TFrmdbd::BtnAddClick()
     DataSet* q = Query1();
     for (;;) {
         if (!q->Append()) return;
-        QString code;
-        TDM::Instance()->GetNewCode(QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"), code);
-        q->SetValue(QStringLiteral("DBDID"), code);
+        if (!SetNewCode(this, q, QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"))) return;
         if (!EditUntilSaved(this, q, QString(), [this] { return SaveEdits(); })) return;
     }
 }

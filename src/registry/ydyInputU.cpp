@@ -200,9 +200,9 @@ bool TFrmydyInput::SaveEntries(QString* error)
             return fail();
     }
     const int g = m_ui->cboZhu->currentIndex();
-    if (g >= 0 && g < m_groupCodes.size())
-        TDM::Instance()->TryExecSQL(
-            QStringLiteral("update kf_ge_ren_bi_sai set ZID=%1 where YDYID=%2").arg(Quoted(m_groupCodes[g]), code));
+    if (g >= 0 && g < m_groupCodes.size() &&
+        !c.Exec(QStringLiteral("update kf_ge_ren_bi_sai set ZID=%1 where YDYID=%2").arg(Quoted(m_groupCodes[g]), code)))
+        return fail();
     return true;
 }
 

@@ -77,11 +77,10 @@ bool RunAthleteDialog(TBasicDataInputForm* w, const QString& delegation, const Q
             q->SetValue(QStringLiteral("DBDID"), key);
             q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
         }
-        return w->SaveEdits();
+        // The athlete with entries, group and photograph: all or nothing.
+        return SaveRecordWithChildren(w, q, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SavePhoto(&e); });
     });
     if (!saved) return false;
-    QString error;
-    if (!dlg.SaveEntries(&error) || !dlg.SavePhoto(&error)) ShowErrorText(w, error);
     // The photo panel shows the picture just saved.
     if (auto* tree = qobject_cast<TBasicDataFLInputForm*>(w)) tree->UpdatePhoto();
     if (moved) *moved = changed;
@@ -95,9 +94,7 @@ void AddAthletes(TBasicDataInputForm* w, const QString& delegation)
     DataSet* q = w->Query1();
     for (;;) {
         if (!q->Append()) return;
-        QString code;
-        TDM::Instance()->GetNewCode(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), code);
-        q->SetValue(QStringLiteral("YDYID"), code);
+        if (!SetNewCode(w, q, QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"))) return;
         if (!RunAthleteDialog(w, delegation, QString(), true)) return;
     }
 }
@@ -256,16 +253,10 @@ void TFrmydy::AddDelegation()
     if (!CheckRight(CurrentUser().dbd, this)) return;
     DataSet* t = Table1();
     if (!t->Active() && !t->Open()) return;
-    auto save = [this, t] {
-        if (t->Post() && t->ApplyUpdates()) return true;
-        ShowErrorText(this, t->GetErrorText());
-        return false;
-    };
+    auto save = [this, t] { return SaveRecordWithChildren(this, t, {}); };
     for (;;) {
         if (!t->Append()) return;
-        QString code;
-        TDM::Instance()->GetNewCode(QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"), code);
-        t->SetValue(QStringLiteral("DBDID"), code);
+        if (!SetNewCode(this, t, QStringLiteral("kf_dai_biao_dui"), QStringLiteral("DBDID"))) return;
         if (!TFrmdbd::EditUntilSaved(this, t, QString(), save)) return;
         t->Refresh();
         selectNode(addDelegationNode(t->AsString(QStringLiteral("DBDID")), t->AsString(QStringLiteral("DBDName"))));
@@ -280,11 +271,7 @@ void TFrmydy::EditDelegation()
     if (!t->Active() && !t->Open()) return;
     const QString code = NodeDelegation(node);
     if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Edit()) return;
-    auto save = [this, t] {
-        if (t->Post() && t->ApplyUpdates()) return true;
-        ShowErrorText(this, t->GetErrorText());
-        return false;
-    };
+    auto save = [this, t] { return SaveRecordWithChildren(this, t, {}); };
     if (!TFrmdbd::EditUntilSaved(this, t, code, save)) return;
     t->Refresh();
     node->setText(0, QLatin1Char('[') + t->AsString(QStringLiteral("DBDID")) + QLatin1Char(']') +
@@ -304,9 +291,16 @@ void TFrmydy::DeleteDelegation()
     if (t->IsEmpty()) return;
     const QString code = NodeDelegation(node);
     // Counted in the table, not in the grid: a search may hide athletes
-    // who would otherwise be left without their delegation.
-    if (!Query1()->IsEmpty() ||
-        TDM::Instance()->GetRecCount(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("DBDID=") + Quoted(code)) > 0) {
+    // who would otherwise be left without their delegation. A count that
+    // fails refuses the delete.
+    if (!Query1()->IsEmpty()) {
+        InformKey(this, QStringLiteral("delydyfirst"));
+        return;
+    }
+    const std::optional<bool> hasAthletes =
+        HasRecords(this, QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("DBDID=") + Quoted(code));
+    if (!hasAthletes) return;
+    if (*hasAthletes) {
         InformKey(this, QStringLiteral("delydyfirst"));
         return;
     }

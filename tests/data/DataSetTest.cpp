@@ -176,8 +176,12 @@ TEST_F(DataSetTest, ChangedKeyIsUpdatedByItsOldValue)
     ASSERT_TRUE(ds.SetValue(QStringLiteral("LingDuiName"), QStringLiteral("B")));
     ASSERT_TRUE(ds.Post());
     ASSERT_EQ(ds.PendingCount(), 1);
-    EXPECT_TRUE(ds.PendingStatements().first().endsWith(" where `DBDID`=\"0002\""))
+    // Only the changed columns are written, and only where they still hold
+    // what was read.
+    EXPECT_TRUE(ds.PendingStatements().first().endsWith(
+        " where `DBDID`=\"0002\" and binary `DBDName`=\"Shanghai\" and `LingDuiName` is NULL"))
         << ds.PendingStatements().first().toStdString();
+    EXPECT_FALSE(ds.PendingStatements().first().contains("JiaoLianName"));
     ASSERT_TRUE(ds.ApplyUpdates()) << ds.GetErrorText().toStdString();
     EXPECT_EQ(ds.PendingCount(), 0);
     const auto rows = delegations();

@@ -1001,3 +1001,76 @@ TEST_F(RegisterWindows, AthletePhotographShowsBesideTheTreeAndScreenshots)
         e->grab().save(shots + QStringLiteral("/screenshot-events.png"));
     }
 }
+
+// ---- nothing lost, nothing silent -------------------------------------------------
+
+TEST_F(RegisterWindows, DelegationIsKeptWhenItsAthletesCannotBeCounted)
+{
+    SeedDelegations(2);
+    QStringList athletes;
+    for (int i = 1; i <= 20; ++i) athletes << QStringLiteral("('%1','队员%1','0002')").arg(i, 6, 10, QLatin1Char('0'));
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ") + athletes.join(QLatin1Char(',')));
+    auto w = Open<TFrmydy>();
+    ClickNode(w->TreeView1(), w->RootNode()->child(1));
+    Type(w->edtKeyWord(), QStringLiteral("nobody"));
+    w->SpeedButton1Click();
+    ASSERT_EQ(w->Query1()->RecordCount(), 0);
+    // Another workstation holds the athletes table: the count cannot be made.
+    Connection other(dm->dmglobal.params());
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.Exec(QStringLiteral("lock tables kf_yun_dong_yuan write")));
+    ASSERT_TRUE(dm->dmglobal.Exec(QStringLiteral("set session lock_wait_timeout=1")));
+    {
+        BoxAnswerer boxes(QMessageBox::Yes);
+        w->DeleteDelegation();
+        ASSERT_EQ(boxes.count(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boxes.title, Msg("MTError"));
+        EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1205: "))) << boxes.text().toStdString();
+    }
+    other.Close();
+    ASSERT_TRUE(dm->dmglobal.Exec(QStringLiteral("set session lock_wait_timeout=default")));
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(DBDID order by DBDID) from kf_dai_biao_dui")), QStringLiteral("0001,0002"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_yun_dong_yuan")), QStringLiteral("20"));
+    EXPECT_EQ(w->RootNode()->childCount(), 2);
+}
+
+TEST_F(RegisterWindows, AthleteWhoseEntryIsRefusedLeavesNoTraceAndComesBack)
+{
+    SeedDelegations(1);
+    SeedEvents(&RegistryEnv::Exec);
+    // The server refuses every entry row, as a closed registration would.
+    Exec(QStringLiteral("create trigger entries_closed before insert on kf_ge_ren_bi_sai for each row "
+                        "signal sqlstate '45000' set message_text='entries closed'"));
+    auto w = Open<TFrmydy>();
+    ClickNode(w->TreeView1(), w->RootNode()->child(0));
+    const QString file = WriteFile(*folder, QStringLiteral("refused.png"), PngOfSize(400, Qt::cyan));
+    BoxAnswerer boxes(QMessageBox::Ok);
+    ModalScript script({
+        [&](QWidget* d) {
+            auto* dlg = As<TFrmydyInput>(d);
+            if (!dlg) return;
+            Type(dlg->edtYDYName(), QStringLiteral("王五"));
+            dlg->clbXM()->item(0)->setCheckState(Qt::Checked);
+            dlg->cboZhu()->setCurrentIndex(dlg->cboZhu()->count() - 1);
+            EXPECT_TRUE(dlg->LoadPictureFile(file));
+            dlg->BitBtn1()->click();
+        },
+        [&](QWidget* d) {
+            auto* dlg = As<TFrmydyInput>(d);
+            if (!dlg) return;
+            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1644: entries closed"))) << boxes.text().toStdString();
+            EXPECT_EQ(dlg->edtYDYName()->text(), QStringLiteral("王五"));
+            EXPECT_EQ(dlg->clbXM()->item(0)->checkState(), Qt::Checked);
+            dlg->BitBtn2()->click();
+        },
+    });
+    w->BtnAdd()->click();
+    Exec(QStringLiteral("drop trigger entries_closed"));
+    EXPECT_EQ(script.stepsRun(), 2);
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_yun_dong_yuan")), QStringLiteral("0"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_ge_ren_bi_sai")), QStringLiteral("0"));
+    EXPECT_FALSE(w->Query1()->UpdatesPending());
+    EXPECT_EQ(w->Query1()->RecordCount(), 0);
+    EXPECT_FALSE(dm->dmglobal.InTransaction());
+}
