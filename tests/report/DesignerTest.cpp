@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,6 +383,104 @@ TEST_F(Designer, TextsComeFromBothLanguageFiles)
     EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("Report designer - list")));
     ml->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
     EXPECT_EQ(d->action("actSave")->text(), QStringLiteral("保存(&S)"));
+}
+
+} // namespace
+
+namespace {
+
+// Objects lying on the page outside the bands are drawn, moved and saved
+// like the others; a text placed outside every band goes onto the page.
+TEST_F(Designer, ObjectsOnThePageItself)
+{
+    Report r;
+    QString error;
+    ASSERT_TRUE(LoadFr3File(reporttest::TemplatePath(QStringLiteral("list")), &r, &error));
+    View stamp;
+    stamp.className = QStringLiteral("TfrxMemoView");
+    stamp.name = QStringLiteral("Stamp");
+    stamp.text = QStringLiteral("内部资料");
+    stamp.left = 500;
+    stamp.top = 900;
+    stamp.width = 120;
+    stamp.height = 30;
+    r.pages.front().views.push_back(stamp);
+    TFrmReportDesigner d;
+    d.setAttribute(Qt::WA_DeleteOnClose, false);
+    d.open(r, {});
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    DesignerDocument* doc = d.document();
+    const QRectF at = d.canvas()->widgetRect(QStringLiteral("Stamp"));
+    EXPECT_EQ(at.topLeft(), d.canvas()->toWidget(QPointF(500, 900)));
+    Drag(d.canvas(), at.center(), at.center() + QPointF(-20, -40));
+    EXPECT_EQ(doc->selection(), QStringList{QStringLiteral("Stamp")});
+    EXPECT_DOUBLE_EQ(doc->page()->views.front().left, 480);
+    EXPECT_DOUBLE_EQ(doc->page()->views.front().top, 860);
+
+    // Below the last band: a new object on the page; undo takes it away.
+    double bottom = 0;
+    for (const Band& b : doc->page()->bands) bottom = std::max(bottom, b.top + b.height);
+    d.action("actInsertText")->trigger();
+    Click(d.canvas(), d.canvas()->toWidget(QPointF(40, bottom + 60)));
+    ASSERT_EQ(doc->page()->views.size(), 2u);
+    const QString added = doc->page()->views.back().name;
+    EXPECT_TRUE(doc->bandOf(added).isEmpty());
+    EXPECT_DOUBLE_EQ(doc->page()->views.back().top, std::round((bottom + 60) / 4) * 4);
+    d.action("actUndo")->trigger();
+    EXPECT_EQ(doc->page()->views.size(), 1u);
+    doc->undoStack()->setClean();
+}
+
+// Closing with changes asks "AskSave": Cancel keeps the window, No closes
+// without writing, Yes saves first.
+TEST_F(Designer, ClosingWithChangesAsksToSave)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.fr3"));
+    QFile::copy(reporttest::TemplatePath(QStringLiteral("list")), file);
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool closes;
+        bool written;
+    };
+    for (const Case& c : {Case{QMessageBox::Cancel, false, false}, Case{QMessageBox::No, true, false},
+                          Case{QMessageBox::Yes, true, true}}) {
+        SCOPED_TRACE(int(c.answer));
+        QFile::remove(file);
+        QFile f0(file);
+        ASSERT_TRUE(f0.open(QIODevice::WriteOnly));
+        f0.write(before);
+        f0.close();
+        auto d = Open(file);
+        d->canvas()->setFocus();
+        QTest::keyClick(d->canvas(), Qt::Key_Tab);
+        QTest::keyClick(d->canvas(), Qt::Key_Down);
+        ASSERT_TRUE(d->isModified());
+        QString asked;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(c.answer)->click();
+            }
+        });
+        answer.start();
+        EXPECT_EQ(d->close(), c.closes);
+        answer.stop();
+        EXPECT_EQ(asked, GetMessageText(QStringLiteral("AskSave")));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll() != before, c.written);
+        d->document()->undoStack()->setClean();
+        d->close();
+    }
 }
 
 } // namespace

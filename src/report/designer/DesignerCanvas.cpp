@@ -132,6 +132,8 @@ QString DesignerCanvas::viewAt(const QPointF& pagePos) const
             r.adjust(-2, -2, 2, 2); // lines have no height
             if (r.contains(pagePos)) return v->name;
         }
+    for (auto v = p->views.rbegin(); v != p->views.rend(); ++v)
+        if (QRectF(v->left, v->top, v->width, v->height).adjusted(-2, -2, 2, 2).contains(pagePos)) return v->name;
     return {};
 }
 
@@ -169,6 +171,73 @@ int DesignerCanvas::handleAt(const QPointF& widgetPos) const
 
 // ---- painting ----------------------------------------------------------------
 
+void DesignerCanvas::paintView(QPainter& p, const View& v, const QRectF& r, const FontSpec& inherited) const
+{
+    const QColor fill = fileColor(v.fillColor, Qt::white);
+    if (fill.alpha() > 0) p.fillRect(r, fill);
+    switch (v.kind) {
+    case ViewKind::Picture: {
+        QImage img;
+        if (!v.picture.isEmpty() && img.loadFromData(v.picture)) {
+            p.drawImage(r, img);
+        } else {
+            p.setPen(QPen(QColor(170, 170, 170), 0, Qt::DotLine));
+            p.drawRect(r);
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+        }
+        break;
+    }
+    case ViewKind::Line:
+        p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
+        p.drawLine(r.topLeft(), v.diagonal ? r.bottomRight() : (r.width() >= r.height() ? r.topRight() : r.bottomLeft()));
+        break;
+    case ViewKind::Shape:
+        p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
+        if (v.shape == QLatin1String("skEllipse")) p.drawEllipse(r);
+        else if (v.shape == QLatin1String("skRoundRectangle")) p.drawRoundedRect(r, 6, 6);
+        else p.drawRect(r);
+        break;
+    case ViewKind::Memo:
+    case ViewKind::SysMemo: {
+        const FontSpec& fs = v.parentFont ? inherited : v.font;
+        QFont f(fs.name);
+        f.setPixelSize(std::max(1, std::abs(fs.height)));
+        f.setBold(fs.style & 1);
+        f.setItalic(fs.style & 2);
+        p.setFont(f);
+        p.setPen(fileColor(fs.color, Qt::black));
+        int flags = v.wordWrap ? Qt::TextWordWrap : 0;
+        flags |= v.hAlign == QLatin1String("haCenter") ? Qt::AlignHCenter
+                 : v.hAlign == QLatin1String("haRight") ? Qt::AlignRight
+                                                         : Qt::AlignLeft;
+        flags |= v.vAlign == QLatin1String("vaCenter") ? Qt::AlignVCenter
+                 : v.vAlign == QLatin1String("vaBottom") ? Qt::AlignBottom
+                                                          : Qt::AlignTop;
+        p.save();
+        p.setClipRect(r);
+        p.drawText(r.adjusted(v.gapX, v.gapY, -v.gapX, -v.gapY), flags, v.text);
+        p.restore();
+        if (v.frame.typ == 0) {
+            p.setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
+            p.drawRect(r);
+        }
+        break;
+    }
+    case ViewKind::Unknown:
+        p.setPen(QPen(QColor(200, 120, 120), 0, Qt::DashLine));
+        p.drawRect(r);
+        break;
+    }
+    if (v.frame.typ != 0 && v.kind != ViewKind::Line && v.kind != ViewKind::Shape) {
+        p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
+        if (v.frame.typ & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+        if (v.frame.typ & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+        if (v.frame.typ & FrameTop) p.drawLine(r.topLeft(), r.topRight());
+        if (v.frame.typ & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+}
+
 void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QString>& skip, const QSet<QString>& only)
 {
     if (only.isEmpty()) p.fillRect(area, QColor(160, 160, 160));
@@ -192,6 +261,12 @@ void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QSt
     const QRectF clip = QRectF(toPage(area.topLeft()), toPage(area.bottomRight())).adjusted(-4, -4, 4, 4);
     QFont caption(QStringLiteral("Sans"));
     caption.setPixelSize(9);
+    // Objects on the page itself print behind the bands, on every page.
+    for (const View& v : page->views) {
+        if (skip.contains(v.name) || (!only.isEmpty() && !only.contains(v.name))) continue;
+        const QRectF r = m_dragNow.contains(v.name) ? m_dragNow.value(v.name) : viewRect(v);
+        if (r.adjusted(-2, -2, 2, 2).intersects(clip)) paintView(p, v, r, page->font);
+    }
     for (const Band& b : page->bands) {
         const QRectF br(b.left, b.top, b.width > 0 ? b.width : printable.width() / m_zoom, b.height);
         if (!br.adjusted(0, -12, 0, 0).intersects(clip)) continue;
@@ -214,69 +289,7 @@ void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QSt
             if (m_dragNow.contains(v.name)) r = m_dragNow.value(v.name);
             r.translate(br.left(), br.top());
             if (!r.adjusted(-2, -2, 2, 2).intersects(clip)) continue;
-            const QColor fill = fileColor(v.fillColor, Qt::white);
-            if (fill.alpha() > 0) p.fillRect(r, fill);
-            switch (v.kind) {
-            case ViewKind::Picture: {
-                QImage img;
-                if (!v.picture.isEmpty() && img.loadFromData(v.picture)) {
-                    p.drawImage(r, img);
-                } else {
-                    p.setPen(QPen(QColor(170, 170, 170), 0, Qt::DotLine));
-                    p.drawRect(r);
-                    p.drawLine(r.topLeft(), r.bottomRight());
-                    p.drawLine(r.topRight(), r.bottomLeft());
-                }
-                break;
-            }
-            case ViewKind::Line:
-                p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
-                p.drawLine(r.topLeft(), v.diagonal ? r.bottomRight() : (r.width() >= r.height() ? r.topRight() : r.bottomLeft()));
-                break;
-            case ViewKind::Shape:
-                p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
-                if (v.shape == QLatin1String("skEllipse")) p.drawEllipse(r);
-                else if (v.shape == QLatin1String("skRoundRectangle")) p.drawRoundedRect(r, 6, 6);
-                else p.drawRect(r);
-                break;
-            case ViewKind::Memo:
-            case ViewKind::SysMemo: {
-                const FontSpec& fs = v.parentFont ? (b.hasFont ? b.font : page->font) : v.font;
-                QFont f(fs.name);
-                f.setPixelSize(std::max(1, std::abs(fs.height)));
-                f.setBold(fs.style & 1);
-                f.setItalic(fs.style & 2);
-                p.setFont(f);
-                p.setPen(fileColor(fs.color, Qt::black));
-                int flags = v.wordWrap ? Qt::TextWordWrap : 0;
-                flags |= v.hAlign == QLatin1String("haCenter") ? Qt::AlignHCenter
-                         : v.hAlign == QLatin1String("haRight") ? Qt::AlignRight
-                                                                 : Qt::AlignLeft;
-                flags |= v.vAlign == QLatin1String("vaCenter") ? Qt::AlignVCenter
-                         : v.vAlign == QLatin1String("vaBottom") ? Qt::AlignBottom
-                                                                  : Qt::AlignTop;
-                p.save();
-                p.setClipRect(r);
-                p.drawText(r.adjusted(v.gapX, v.gapY, -v.gapX, -v.gapY), flags, v.text);
-                p.restore();
-                if (v.frame.typ == 0) {
-                    p.setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
-                    p.drawRect(r);
-                }
-                break;
-            }
-            case ViewKind::Unknown:
-                p.setPen(QPen(QColor(200, 120, 120), 0, Qt::DashLine));
-                p.drawRect(r);
-                break;
-            }
-            if (v.frame.typ != 0 && v.kind != ViewKind::Line && v.kind != ViewKind::Shape) {
-                p.setPen(QPen(fileColor(v.frame.color, Qt::black), v.frame.width));
-                if (v.frame.typ & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-                if (v.frame.typ & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-                if (v.frame.typ & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-                if (v.frame.typ & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-            }
+            paintView(p, v, r, b.hasFont ? b.font : page->font);
         }
     }
     p.restore();
@@ -336,11 +349,17 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* e)
 
     if (m_insertKind) {
         const QString bandName = bandAt(pos);
-        Band* b = m_doc->band(bandName);
+        const Band* b = m_doc->band(bandName);
         const ViewKind kind = *m_insertKind;
         m_insertKind.reset();
         unsetCursor();
-        if (!b) return;
+        // Outside the bands the object lies on the page (printed on every page).
+        static const Band pageBand = [] {
+            Band pb;
+            pb.height = 1e9;
+            return pb;
+        }();
+        if (!b) b = &pageBand;
         const QString prefix = kind == ViewKind::Picture ? QStringLiteral("Picture")
                                : kind == ViewKind::Line  ? QStringLiteral("Line")
                                : kind == ViewKind::Shape ? QStringLiteral("Shape")
@@ -461,6 +480,10 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* e)
         const Page* page = m_doc->page();
         QStringList sel = (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ? m_doc->selection() : QStringList();
         if (page && m_rubber.width() > 2 && m_rubber.height() > 2) {
+            for (const View& v : page->views)
+                if (m_rubber.intersects(QRectF(v.left, v.top, std::max(v.width, 1.0), std::max(v.height, 1.0))) &&
+                    !sel.contains(v.name))
+                    sel << v.name;
             for (const Band& b : page->bands)
                 for (const View& v : b.views)
                     if (m_rubber.intersects(QRectF(b.left + v.left, b.top + v.top, std::max(v.width, 1.0), std::max(v.height, 1.0))) &&
@@ -528,9 +551,11 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Backtab: {
         // Through the objects of the page in their order.
         QStringList all;
-        if (const Page* p = m_doc->page())
+        if (const Page* p = m_doc->page()) {
+            for (const View& v : p->views) all << v.name;
             for (const Band& b : p->bands)
                 for (const View& v : b.views) all << v.name;
+        }
         if (all.isEmpty()) return;
         const int at = m_doc->selection().isEmpty() ? -1 : int(all.indexOf(m_doc->selection().first()));
         const int next = e->key() == Qt::Key_Tab ? (at + 1) % all.size() : (at <= 0 ? all.size() - 1 : at - 1);

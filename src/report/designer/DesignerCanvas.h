@@ -74,6 +74,8 @@ private:
     // The page in the area; objects in skip are left out, and with only
     // set just those objects are drawn (over a picture of the rest).
     void paintContent(QPainter& p, const QRect& area, const QSet<QString>& skip, const QSet<QString>& only);
+    // One object in page pixels; inherited is the font of its band or page.
+    void paintView(QPainter& p, const View& v, const QRectF& r, const FontSpec& inherited) const;
 
     DesignerDocument* m_doc;
     double m_zoom = 1.0;

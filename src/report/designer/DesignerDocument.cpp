@@ -33,6 +33,7 @@ const Page* DesignerDocument::page() const { return m_report.pages.empty() ? nul
 
 View* DesignerDocument::view(const QString& name, Band** band)
 {
+    if (band) *band = nullptr;
     if (!page()) return nullptr;
     for (Band& b : page()->bands)
         for (View& v : b.views)
@@ -40,6 +41,9 @@ View* DesignerDocument::view(const QString& name, Band** band)
                 if (band) *band = &b;
                 return &v;
             }
+    // Objects on the page itself have no band.
+    for (View& v : page()->views)
+        if (v.name == name) return &v;
     return nullptr;
 }
 
@@ -65,6 +69,7 @@ QString DesignerDocument::uniqueName(const QString& prefix) const
     QSet<QString> used;
     for (const Page& p : m_report.pages) {
         used.insert(p.name);
+        for (const View& v : p.views) used.insert(v.name);
         for (const Band& b : p.bands) {
             used.insert(b.name);
             for (const View& v : b.views) used.insert(v.name);
@@ -101,7 +106,8 @@ QRectF DesignerDocument::pageRect(const QString& viewName) const
 {
     Band* b = nullptr;
     const View* v = const_cast<DesignerDocument*>(this)->view(viewName, &b);
-    if (!v || !b) return {};
+    if (!v) return {};
+    if (!b) return QRectF(v->left, v->top, v->width, v->height); // on the page
     return QRectF(b->left + v->left, b->top + v->top, v->width, v->height);
 }
 
@@ -234,12 +240,19 @@ ViewsCommand::ViewsCommand(DesignerDocument* doc, QList<Item> items, bool remove
 {
 }
 
+std::vector<View>* ViewsCommand::viewsOf(const QString& band)
+{
+    if (band.isEmpty()) return m_doc->page() ? &m_doc->page()->views : nullptr;
+    Band* b = m_doc->band(band);
+    return b ? &b->views : nullptr;
+}
+
 void ViewsCommand::insert()
 {
     for (Item& it : m_items)
-        if (Band* b = m_doc->band(it.band)) {
-            const int at = it.index < 0 || it.index > int(b->views.size()) ? int(b->views.size()) : it.index;
-            b->views.insert(b->views.begin() + at, it.view);
+        if (std::vector<View>* views = viewsOf(it.band)) {
+            const int at = it.index < 0 || it.index > int(views->size()) ? int(views->size()) : it.index;
+            views->insert(views->begin() + at, it.view);
         }
     m_doc->notifyChanged();
 }
@@ -249,12 +262,12 @@ void ViewsCommand::erase()
     // Backwards, so that the kept indexes stay right for the insert of undo.
     for (int i = m_items.size() - 1; i >= 0; --i) {
         Item& it = m_items[i];
-        if (Band* b = m_doc->band(it.band))
-            for (size_t k = 0; k < b->views.size(); ++k)
-                if (b->views[k].name == it.view.name) {
+        if (std::vector<View>* views = viewsOf(it.band))
+            for (size_t k = 0; k < views->size(); ++k)
+                if ((*views)[k].name == it.view.name) {
                     it.index = int(k);
-                    it.view = b->views[k];
-                    b->views.erase(b->views.begin() + k);
+                    it.view = (*views)[k];
+                    views->erase(views->begin() + k);
                     break;
                 }
     }

@@ -32,7 +32,8 @@ public:
     View* view(const QString& name, Band** band = nullptr);
     const View* view(const QString& name) const;
     Band* band(const QString& name);
-    // The name of the band that holds a view (empty when none does).
+    // The name of the band that holds a view (empty for an object on the
+    // page itself, and for none).
     QString bandOf(const QString& viewName) const;
     // prefix + the first number not used by any object of the template.
     QString uniqueName(const QString& prefix) const;
@@ -113,7 +114,7 @@ private:
 class ViewsCommand : public QUndoCommand {
 public:
     struct Item {
-        QString band;
+        QString band; // empty: an object on the page itself
         int index = -1; // -1: at the end
         View view;
     };
@@ -122,6 +123,7 @@ public:
     void redo() override;
 
 private:
+    std::vector<View>* viewsOf(const QString& band);
     void insert();
     void erase();
     DesignerDocument* m_doc;

@@ -313,9 +313,11 @@ void TFrmReportDesigner::deleteSelection()
 void TFrmReportDesigner::selectAll()
 {
     QStringList all;
-    if (const Page* p = m_doc->page())
+    if (const Page* p = m_doc->page()) {
+        for (const View& v : p->views) all << v.name;
         for (const Band& b : p->bands)
             for (const View& v : b.views) all << v.name;
+    }
     m_doc->setSelection(all);
 }
 
