@@ -5,7 +5,9 @@
 #include "common/PublicU.h"
 #include "report/ReportLimits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -488,17 +490,21 @@ Value arithmetic(const QString& op, const Value& a, const Value& b)
         const bool aText = a.typeId() == QMetaType::QString, bText = b.typeId() == QMetaType::QString;
         if (aText || bText) return ValueToText(a) + ValueToText(b);
         if (ValueIsDate(a) && !ValueIsDate(b)) return SerialToDateTime(DateTimeToSerial(ValueToDateTime(a)) + ValueToNumber(b));
-        if (isIntegral(a) && isIntegral(b)) return a.toLongLong() + b.toLongLong();
+        qlonglong r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_add_overflow(a.toLongLong(), b.toLongLong(), &r)) return r;
         return ValueToNumber(a) + ValueToNumber(b);
     }
     if (op == QLatin1String("-")) {
         if (ValueIsDate(a) && ValueIsDate(b)) return DateTimeToSerial(ValueToDateTime(a)) - DateTimeToSerial(ValueToDateTime(b));
         if (ValueIsDate(a)) return SerialToDateTime(DateTimeToSerial(ValueToDateTime(a)) - ValueToNumber(b));
-        if (isIntegral(a) && isIntegral(b)) return a.toLongLong() - b.toLongLong();
+        qlonglong r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_sub_overflow(a.toLongLong(), b.toLongLong(), &r)) return r;
         return ValueToNumber(a) - ValueToNumber(b);
     }
     if (op == QLatin1String("*")) {
-        if (isIntegral(a) && isIntegral(b)) return a.toLongLong() * b.toLongLong();
+        // Integers stay integers until they overflow; then the product is a float.
+        qlonglong r = 0;
+        if (isIntegral(a) && isIntegral(b) && !__builtin_mul_overflow(a.toLongLong(), b.toLongLong(), &r)) return r;
         return ValueToNumber(a) * ValueToNumber(b);
     }
     if (op == QLatin1String("/")) {
@@ -506,8 +512,12 @@ Value arithmetic(const QString& op, const Value& a, const Value& b)
         if (d == 0) throw EvalFailure{QStringLiteral("division by zero")};
         return ValueToNumber(a) / d;
     }
-    const qlonglong x = qlonglong(ValueToNumber(a)), y = qlonglong(ValueToNumber(b));
+    const qlonglong x = NumberToInteger(ValueToNumber(a)), y = NumberToInteger(ValueToNumber(b));
     if (y == 0) throw EvalFailure{QStringLiteral("division by zero")};
+    if (y == -1) { // the one quotient that overflows: the lowest integer divided by -1
+        if (op != QLatin1String("div")) return qlonglong(0);
+        return x == std::numeric_limits<qlonglong>::min() ? Value(-double(x)) : Value(-x);
+    }
     return op == QLatin1String("div") ? x / y : x % y;
 }
 
@@ -540,7 +550,8 @@ Value eval(const ExprNode& n, EvalContext& ctx)
             if (isIntegral(a)) return ~a.toLongLong();
             return !ValueToBool(a);
         }
-        if (n.name == QLatin1String("-")) return isIntegral(a) ? Value(-a.toLongLong()) : Value(-ValueToNumber(a));
+        if (n.name == QLatin1String("-"))
+            return isIntegral(a) && a.toLongLong() != std::numeric_limits<qlonglong>::min() ? Value(-a.toLongLong()) : Value(-ValueToNumber(a));
         return a;
     }
     case ExprNode::Binary: {
@@ -548,7 +559,7 @@ Value eval(const ExprNode& n, EvalContext& ctx)
         if (op == QLatin1String("and") || op == QLatin1String("or") || op == QLatin1String("xor")) {
             const Value a = eval(*n.args[0], ctx);
             if (isIntegral(a)) {
-                const qlonglong x = a.toLongLong(), y = qlonglong(ValueToNumber(eval(*n.args[1], ctx)));
+                const qlonglong x = a.toLongLong(), y = NumberToInteger(ValueToNumber(eval(*n.args[1], ctx)));
                 return op == QLatin1String("and") ? (x & y) : op == QLatin1String("or") ? (x | y) : (x ^ y);
             }
             const bool x = ValueToBool(a);
@@ -631,6 +642,14 @@ Value EvaluateNode(const ExprNode& node, EvalContext& ctx, QString* error)
 
 // ---------------------------------------------------------------- conversions
 
+qlonglong NumberToInteger(double d)
+{
+    if (!std::isfinite(d)) return 0;
+    if (d >= 9.2e18) return std::numeric_limits<qlonglong>::max();
+    if (d <= -9.2e18) return std::numeric_limits<qlonglong>::min();
+    return qlonglong(d);
+}
+
 bool ValueIsNumber(const Value& v)
 {
     const auto id = v.typeId();
@@ -656,7 +675,7 @@ QDateTime SerialToDateTime(double serial)
     static const QDate base(1899, 12, 30);
     const double days = std::floor(std::abs(serial)) * (serial < 0 ? -1 : 1);
     const double frac = std::abs(serial - days);
-    const QDate d = base.addDays(qint64(days));
+    const QDate d = base.addDays(std::clamp<qlonglong>(NumberToInteger(days), -10'000'000, 10'000'000));
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(std::llround(frac * 86400000.0)) % 86400000));
 }
 

@@ -69,6 +69,8 @@ Value EvaluateNode(const ExprNode& node, EvalContext& ctx, QString* error);
 
 // Conversions every part of the engine shares.
 double ValueToNumber(const Value& v);
+// The integer part, held at the ends of the 64-bit range (0 for not a number).
+qlonglong NumberToInteger(double d);
 QString ValueToText(const Value& v);
 bool ValueToBool(const Value& v);
 bool ValueIsNumber(const Value& v);

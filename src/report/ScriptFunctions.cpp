@@ -5,6 +5,7 @@
 #include "report/Expression.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -463,12 +464,13 @@ QString FormatValue(const QString& format, const QVariant& v)
         int j = i + 1;
         bool left = false;
         if (j < format.size() && format[j] == QLatin1Char('-')) { left = true; ++j; }
+        // Widths and precisions beyond any page are held at 1000.
         int width = 0, prec = -1;
-        while (j < format.size() && format[j].isDigit()) width = width * 10 + format[j++].digitValue();
+        while (j < format.size() && format[j].isDigit()) width = qMin(1000, width * 10 + format[j++].digitValue());
         if (j < format.size() && format[j] == QLatin1Char('.')) {
             prec = 0;
             ++j;
-            while (j < format.size() && format[j].isDigit()) prec = prec * 10 + format[j++].digitValue();
+            while (j < format.size() && format[j].isDigit()) prec = qMin(1000, prec * 10 + format[j++].digitValue());
         }
         if (j >= format.size()) { out += format.mid(i); break; }
         const QChar type = format[j].toLower();
@@ -479,7 +481,7 @@ QString FormatValue(const QString& format, const QVariant& v)
             return v.typeId() == QMetaType::QString && !ok ? 0.0 : d;
         }() : 0.0;
         switch (type.unicode()) {
-        case 'd': s = QString::number(qint64(std::llround(num))); if (prec > 0) { const bool neg = s.startsWith(QLatin1Char('-')); if (neg) s.remove(0, 1); s = s.rightJustified(prec, QLatin1Char('0')); if (neg) s.prepend(QLatin1Char('-')); } break;
+        case 'd': s = QString::number(NumberToInteger(std::round(num))); if (prec > 0) { const bool neg = s.startsWith(QLatin1Char('-')); if (neg) s.remove(0, 1); s = s.rightJustified(prec, QLatin1Char('0')); if (neg) s.prepend(QLatin1Char('-')); } break;
         case 'f': s = QString::number(num, 'f', prec < 0 ? 2 : prec); break;
         case 'n':
         case 'm': {
@@ -491,7 +493,7 @@ QString FormatValue(const QString& format, const QVariant& v)
         }
         case 'g': s = QString::number(num, 'g', prec < 0 ? 15 : qMax(1, prec)).toUpper(); break;
         case 'e': s = QString::number(num, 'e', prec < 0 ? 15 : prec).toUpper(); break;
-        case 'x': s = QString::number(qint64(num), 16).toUpper(); if (prec > 0) s = s.rightJustified(prec, QLatin1Char('0')); break;
+        case 'x': s = QString::number(NumberToInteger(num), 16).toUpper(); if (prec > 0) s = s.rightJustified(prec, QLatin1Char('0')); break;
         case 's': s = ValueToText(v); if (prec >= 0) s = s.left(prec); break;
         default: s = format.mid(i, j - i + 1); break;
         }
@@ -518,7 +520,7 @@ QDate dateOf(const QVariant& v) { return ValueToDateTime(v).date(); }
 
 QVariant integer(double d)
 {
-    return qlonglong(d);
+    return NumberToInteger(d);
 }
 
 const QHash<QString, Fn>& table()
@@ -536,7 +538,7 @@ const QHash<QString, Fn>& table()
         {QStringLiteral("cdayof"), {1, 1, [](const auto& a) { return QVariant(CDayOf(dateOf(a[0]))); }}},
         {QStringLiteral("datetocstr"), {1, 1, [](const auto& a) { return QVariant(DateToCStr(dateOf(a[0]))); }}},
         // numbers
-        {QStringLiteral("inttostr"), {1, 1, [](const auto& a) { return QVariant(QString::number(qint64(std::llround(number(a[0]))))); }}},
+        {QStringLiteral("inttostr"), {1, 1, [](const auto& a) { return QVariant(QString::number(NumberToInteger(std::round(number(a[0]))))); }}},
         {QStringLiteral("floattostr"), {1, 1, [](const auto& a) { return QVariant(FloatToStr(number(a[0]))); }}},
         {QStringLiteral("strtofloat"), {1, 1, [](const auto& a) {
              bool ok = false;
@@ -571,8 +573,8 @@ const QHash<QString, Fn>& table()
         // texts
         {QStringLiteral("copy"), {2, 3, [](const auto& a) {
              const QString s = text(a[0]);
-             const qlonglong from = qMax<qlonglong>(1, qlonglong(number(a[1])));
-             const qlonglong count = a.size() > 2 ? qlonglong(number(a[2])) : s.size();
+             const qlonglong from = qMax<qlonglong>(1, NumberToInteger(number(a[1])));
+             const qlonglong count = a.size() > 2 ? NumberToInteger(number(a[2])) : s.size();
              if (from > s.size() || count <= 0) return QVariant(QString());
              return QVariant(s.mid(from - 1, count));
          }}},

@@ -229,6 +229,27 @@ TEST(ReportExpressions, Evaluation)
     for (const auto& c : cases) EXPECT_EQ(eval(QString::fromUtf8(c.expr), &ctx), QString::fromUtf8(c.result)) << c.expr;
 }
 
+// Numbers at the ends of the range: integers that overflow become floats,
+// huge widths are held at 1000 characters, no undefined arithmetic.
+TEST(ReportExpressions, ArithmeticAtTheEndsOfTheRange)
+{
+    Ctx ctx;
+    struct Case { const char* expr; const char* result; } cases[] = {
+        {"9000000000000000 * 9000000000000000", "8.1E+31"},
+        {"9000000000000000 * 1000 + 9000000000000000 * 1000", "1.8E+19"},
+        {"-9000000000000000 * 1000 - 9000000000000000 * 1000", "-1.8E+19"},
+        {"Round(1e300)", "9223372036854775807"},
+        {"1e300 div 7", "1317624576693539401"},
+        {"7 div -1", "-7"},
+        {"7 mod -1", "0"},
+        {"IntToStr(-1e300)", "-9223372036854775808"},
+        {"Length(Format('%2000000000d', 1))", "1000"},
+        {"Length(Format('%.99999999999f', 1))", "1002"},
+        {"Copy('abc', 1e300, 1e300)", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(QString::fromUtf8(c.expr), &ctx), QString::fromUtf8(c.result)) << c.expr;
+}
+
 TEST(ReportExpressions, FaultsAreMessagesWithPositions)
 {
     struct Case { const char* expr; const char* start; } cases[] = {

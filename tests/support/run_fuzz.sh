@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# for a bounded time over its corpus. Fails when a target finds a crash,
-# a leak, a timeout or runs out of memory.
-#   run_fuzz.sh <build dir> [seconds per target]
+# Builds a project of libFuzzer targets with clang (ASan, UBSan) and runs
+# each target for a bounded time over its corpus (<project>/corpus/<target>).
+# Fails when a target finds a crash, a leak, a timeout or runs out of memory.
+#   run_fuzz.sh <project dir> <build dir> <seconds per target> <target>...
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:?build dir}
-seconds=${2:-20}
+project=$(cd "${1:?project dir}" && pwd)
+build=${2:?build dir}
+seconds=${3:?seconds per target}
+shift 3
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=clang CXX=clang++ cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 if ! cmake --build "$build" -j 2 >"$build/build.log" 2>&1; then
   tail -40 "$build/build.log"
@@ -18,9 +19,9 @@ fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 status=0
-for t in xls xlsx csv dbf conn; do
+for t in "$@"; do
   work=$(mktemp -d)
-  cp "$here/corpus/$t"/* "$work"/ 2>/dev/null || true
+  cp "$project/corpus/$t"/* "$work"/ 2>/dev/null || true
   echo "== fuzz_$t for ${seconds}s"
   if ! "$build/fuzz_$t" "$work" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/crash-$t-" -print_final_stats=1 2>"$build/fuzz_$t.log"; then
