@@ -277,6 +277,7 @@ bool Dump::Backup(QIODevice& out)
     if (limit < 4096) limit = 4096;
 
     std::vector<char> rowBuf(1 << 16);
+    qint64 rowsWritten = 0;
     for (const QByteArray& table : tables) {
         const QByteArray qt = quoteName(table);
         QByteArray create;
@@ -351,6 +352,8 @@ bool Dump::Backup(QIODevice& out)
             }
             b.append(rowBuf.data(), rowSize);
             statementSize += rowSize;
+            if (onRows && (++rowsWritten & 2047) == 0 && !onRows(rowsWritten))
+                return fail(QStringLiteral("The backup was cancelled."));
         }
         if (mysql_errno(h)) {
             m_conn.TakeErrorFromHandle();
@@ -361,6 +364,7 @@ bool Dump::Backup(QIODevice& out)
         sink.maybeFlush();
         if (!sink.ok()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
         if (onTable) onTable(QString::fromUtf8(table));
+        if (onRows && !onRows(rowsWritten)) return fail(QStringLiteral("The backup was cancelled."));
     }
 
     b += "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;" + crlf;

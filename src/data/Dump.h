@@ -24,6 +24,10 @@ public:
     void SetMaxStatementBytes(qint64 n) { m_maxStatement = n; }
     // Called after each table with its name (progress of long backups).
     std::function<void(const QString& table)> onTable;
+    // Called every few thousand rows with the rows written so far; returning
+    // false stops the backup (ErrorText() says it was cancelled) and, for a
+    // file, leaves any older file of that name untouched.
+    std::function<bool(qint64 rows)> onRows;
 
 private:
     bool fail(const QString& e);
