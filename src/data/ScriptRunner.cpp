@@ -185,6 +185,7 @@ bool ScriptRunner::run(const char* data, qsizetype size)
     m_error.clear();
     m_serverError.clear();
     m_failedStatement = m_failedLine = m_statements = 0;
+    m_failedText.clear();
     QByteArray converted;
     // A dump written by a Unicode connection is UTF-16LE after FF FE.
     if (size >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) {
@@ -202,15 +203,26 @@ bool ScriptRunner::run(const char* data, qsizetype size)
         QRegularExpression::CaseInsensitiveOption);
     QByteArray sql;
     int line = 0;
+    auto stop = [&](const QString& why) {
+        m_serverError = why;
+        m_failedStatement = m_statements;
+        m_failedLine = line;
+        m_failedText = sql.left(300);
+        m_error = QStringLiteral("%1\nstatement %2 (line %3)").arg(m_serverError).arg(m_statements).arg(line);
+        return false;
+    };
     while (splitter.Next(sql, &line)) {
         ++m_statements;
-        if (!m_conn.ExecRaw(sql) && m_conn.ErrorNumber() != ER_EMPTY_QUERY) {
-            m_serverError = m_conn.ErrorText();
-            m_failedStatement = m_statements;
-            m_failedLine = line;
-            m_error = QStringLiteral("%1\nstatement %2 (line %3)").arg(m_serverError).arg(m_statements).arg(line);
+        if (onPosition && !onPosition(splitter.Position(), size)) {
+            --m_statements;
+            m_error = m_serverError = QStringLiteral("The script was cancelled after %1 statements.").arg(m_statements);
             return false;
         }
+        if (check) {
+            const QString refusal = check(sql);
+            if (!refusal.isEmpty()) return stop(refusal);
+        }
+        if (!m_conn.ExecRaw(sql) && m_conn.ErrorNumber() != ER_EMPTY_QUERY) return stop(m_conn.ErrorText());
         if (sql.size() < 200) {
             const auto m = setNames.match(QString::fromLatin1(sql));
             if (m.hasMatch()) splitter.SetCharset(m.captured(1));

@@ -22,6 +22,8 @@ public:
     // Character set of the text from here on (after SET NAMES / charset).
     void SetCharset(const QString& charset);
     const QByteArray& Delimiter() const { return m_delimiter; }
+    // Bytes of the script consumed so far.
+    qsizetype Position() const { return m_pos; }
 
 private:
     bool atDelimiterCommand(qsizetype i) const;
@@ -48,8 +50,16 @@ public:
     int FailedStatement() const { return m_failedStatement; } // 1-based, 0: none
     int FailedLine() const { return m_failedLine; }
     int StatementsRun() const { return m_statements; }
+    // The beginning of the failing statement as the script holds it.
+    const QByteArray& FailedStatementText() const { return m_failedText; }
 
     std::function<void(int statementsRun)> onProgress; // every 1000 statements
+    // Before each statement: bytes of the script consumed and its size;
+    // false stops the run as cancelled.
+    std::function<bool(qint64 position, qint64 size)> onPosition;
+    // Before each statement: a non-empty text refuses it, and the run stops
+    // with that text, the statement's number and its line.
+    std::function<QString(const QByteArray& statement)> check;
 
 private:
     bool run(const char* data, qsizetype size);
@@ -59,6 +69,7 @@ private:
     int m_failedStatement = 0;
     int m_failedLine = 0;
     int m_statements = 0;
+    QByteArray m_failedText;
 };
 
 // Runs ProgramFolder()/dbSQL/<language>/stock.sql on the connection. A
