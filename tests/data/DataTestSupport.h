@@ -22,12 +22,3 @@ inline ConnectionParams TestParams(const QString& database)
 
 // "禱" is B6 5C and "乗" is 81 5C in GBK: the second byte is a backslash.
 inline QString TrickyGbkText() { return QStringLiteral("张三\u79B1\u4E57'\"\\ 李四"); }
-
-// CHECKSUM TABLE of every table of a database, by table name.
-inline QMap<QString, QByteArray> TableChecksums(const TestDatabase& db)
-{
-    QMap<QString, QByteArray> out;
-    for (const QByteArray& t : db.column("show tables"))
-        out.insert(QString::fromLatin1(t), db.rows("checksum table `" + t + "`").value(0).value(1));
-    return out;
-}

@@ -143,3 +143,11 @@ void TestDatabase::writeStockIni(const QString& folder) const
                      "\r\nDatabaseName=" + m_name.toUtf8() + "\r\n";
     f.write(ini);
 }
+
+QMap<QString, QByteArray> TableChecksums(const TestDatabase& db)
+{
+    QMap<QString, QByteArray> out;
+    for (const QByteArray& t : db.column("show tables"))
+        out.insert(QString::fromLatin1(t), db.rows("checksum table `" + t + "`").value(0).value(1));
+    return out;
+}

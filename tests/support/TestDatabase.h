@@ -4,6 +4,7 @@
 // cannot reach it fails (never skips).
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -57,3 +58,6 @@ private:
     QString m_name;
     QString m_error;
 };
+
+// CHECKSUM TABLE of every table of a database, by table name.
+QMap<QString, QByteArray> TableChecksums(const TestDatabase& db);
