@@ -1,6 +1,7 @@
 // Program entry of the competition system.
 #include "admin/ConnectMySQLDBU.h"
 #include "admin/ConnectionsU.h"
+#include "admin/DataManagerU.h"
 #include "app/Modes.h"
 #include "common/AnsiCodec.h"
 #include "common/Messages.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
     LoadMessageTexts(); // before any window exists
     ModeHandlers handlers;
     handlers.interactive = [&app] { return RunInteractiveStart(app); };
+    handlers.dataManager = [] { return RunDataManager(); };
     return RunProgramMode(mode, handlers);
 }

@@ -72,10 +72,7 @@ int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
         // Unattended: every error is swallowed and the process ends normally.
         RunUnattendedBackup(choice.backupFile);
         return 0;
-    case ProgramMode::DataManager:
-        if (handlers.dataManager) return handlers.dataManager();
-        ShowNotAvailable(QStringLiteral("The data manager"));
-        return 0;
+    case ProgramMode::DataManager: return handlers.dataManager ? handlers.dataManager() : 0;
     case ProgramMode::DynamicServer:
         if (handlers.dynamicServer) return handlers.dynamicServer();
         ShowNotAvailable(QStringLiteral("The dynamic server"));

@@ -31,18 +31,23 @@ QString text(const char* language, const char* key)
 const QHash<QString, QString>& placeholders()
 {
     static const QHash<QString, QString> p = {
+        {QStringLiteral("AskBackupBeforeRestore"), QStringLiteral("ss")},
         {QStringLiteral("attach"), QStringLiteral("d")},
         {QStringLiteral("AttachCannotRead"), QStringLiteral("s")},
         {QStringLiteral("AttachCannotWrite"), QStringLiteral("s")},
         {QStringLiteral("AttachTooLarge"), QStringLiteral("sddd")},
         {QStringLiteral("BigPic"), QStringLiteral("ff")},
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
+        {QStringLiteral("DumpFileInfo"), QStringLiteral("sss")},
         {QStringLiteral("exitsystem"), QStringLiteral("s")},
+        {QStringLiteral("FailedStatement"), QStringLiteral("dd")},
         {QStringLiteral("FileDoesNotExist"), QStringLiteral("s")},
         {QStringLiteral("lineerr"), QStringLiteral("ds")},
         {QStringLiteral("messagealarm"), QStringLiteral("d")},
+        {QStringLiteral("NewDatabaseDropped"), QStringLiteral("s")},
         {QStringLiteral("notEmpty"), QStringLiteral("s")},
         {QStringLiteral("record"), QStringLiteral("dd")},
+        {QStringLiteral("RestoredIntoNewDatabase"), QStringLiteral("s")},
         {QStringLiteral("searchresultof"), QStringLiteral("sd")},
         {QStringLiteral("sumimp"), QStringLiteral("dddd")},
         {QStringLiteral("YDYExists"), QStringLiteral("s")},
