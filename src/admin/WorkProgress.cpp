@@ -55,6 +55,8 @@ bool RunWithProgress(QWidget* parent, const QString& title, const QString& label
     std::thread worker([&] {
         result = work(state);
         finished = true;
+        // Wake the window at once rather than at its next look at the counters.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     watch.start();
     loop.exec();
