@@ -1,5 +1,7 @@
 #include "registry/TuanU.h"
 
+#include "forms/controls/DBGridH.h"
+#include "import/wizard/ImportWizard.h"
 #include "common/PublicU.h"
 #include "common/User.h"
 #include "data/DMU.h"
@@ -30,9 +32,6 @@ TFrmTuan::TFrmTuan(QWidget* parent)
     Query1()->SetUpdateDescription({QStringLiteral("kf_tuan_ti"),
                                     {QStringLiteral("TTID"), QStringLiteral("TTName"), QStringLiteral("DBDID")},
                                     {QStringLiteral("TTID")}});
-    // The import wizard is not part of this build yet.
-    btnImport()->setEnabled(false);
-    MenuItem_Import()->setEnabled(false);
 
     const TDelegationFilter filter = AddDelegationFilter(this);
     m_panel = filter.panel;
@@ -101,7 +100,12 @@ void TFrmTuan::BtnEditClick()
     RunDialog(delegation, true);
 }
 
-void TFrmTuan::btnImportClick() { BeginImport(); }
+void TFrmTuan::btnImportClick()
+{
+    if (!BeginImport()) return;
+    ShowImportWizard(QStringLiteral("kf_tuan_ti"), DBGrid1(), {}, {}, {QStringLiteral("DBDName")}, this);
+    RefreshData();
+}
 
 // ---- picker --------------------------------------------------------------------
 

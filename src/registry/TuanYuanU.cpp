@@ -1,5 +1,6 @@
 #include "registry/TuanYuanU.h"
 
+#include "import/wizard/ImportWizard.h"
 #include "common/Messages.h"
 #include "common/PublicU.h"
 #include "common/UiHelpers.h"
@@ -63,9 +64,6 @@ TFrmTuanYuan::TFrmTuanYuan(QWidget* parent)
     MenuItem_Edit()->setVisible(false);
     chkContainChild()->hide();
     cboTreeSearchKeyWord()->setToolTip(QStringLiteral("输入 代表队/集体 代码或名称"));
-    // The import wizard is not part of this build yet.
-    btnImport()->setEnabled(false);
-    MenuItem_Import()->setEnabled(false);
 
     QMenu* menu = TreePopupMenu();
     m_addTuan = AddMenuItem(menu, this, "MenuItem_AddTuan", QStringLiteral("增加集体"));
@@ -213,7 +211,13 @@ void TFrmTuanYuan::BtnAddClick()
 void TFrmTuanYuan::btnImportClick()
 {
     if (!BeginImport()) return;
-    if (NodeLevel(SelectedNode()) != 2 || !SelectedNode()) InformKey(this, QStringLiteral("plsseltuan"));
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node || NodeLevel(node) != 2) {
+        InformKey(this, QStringLiteral("plsseltuan"));
+        return;
+    }
+    ShowImportWizard(QStringLiteral("kf_tuan_ti_ren_yuan"), DBGrid1(), {{QStringLiteral("TTID"), NodeKey(node)}}, {}, {}, this);
+    RefreshData();
 }
 
 // ---- collectives -------------------------------------------------------------------

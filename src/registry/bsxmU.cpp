@@ -1,5 +1,7 @@
 #include "registry/bsxmU.h"
 
+#include "forms/controls/DBGridH.h"
+#include "import/wizard/ImportWizard.h"
 #include "common/Messages.h"
 #include "common/UiHelpers.h"
 #include "common/User.h"
@@ -40,8 +42,6 @@ TFrmbsxm::TFrmbsxm(QWidget* parent)
                                     {QStringLiteral("XMID"), QStringLiteral("XMName"), QStringLiteral("ClassificationCode")},
                                     {QStringLiteral("XMID")}});
     Table1()->SetSQL(QStringLiteral("select * from xmfl order by ClassificationCode"));
-    btnImport()->setEnabled(false);
-    MenuItem_Import()->setEnabled(false);
 
     chkContainChild()->show();
     // Names change through the menu (or F2), not by a click on a selected node.
@@ -197,7 +197,15 @@ void TFrmbsxm::BtnEditClick()
     if (RunEventDialog(&classChanged) && classChanged) RefreshData();
 }
 
-void TFrmbsxm::btnImportClick() { BeginImport(); }
+void TFrmbsxm::btnImportClick()
+{
+    if (!BeginImport()) return;
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    ShowImportWizard(QStringLiteral("kf_bi_sai_xiang_mu"), DBGrid1(), {{QStringLiteral("ClassificationCode"), NodeCode(node)}},
+                     {QStringLiteral("XMID")}, {}, this);
+    RefreshData();
+}
 
 // ---- classes -----------------------------------------------------------------------
 

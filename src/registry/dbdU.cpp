@@ -1,5 +1,7 @@
 #include "registry/dbdU.h"
 
+#include "forms/controls/DBGridH.h"
+#include "import/wizard/ImportWizard.h"
 #include "common/User.h"
 #include "data/DMU.h"
 #include "registry/PickerSupport.h"
@@ -89,9 +91,6 @@ TFrmdbd::TFrmdbd(QWidget* parent)
                     {QStringLiteral("JiaoLianName"), QStringLiteral("教练姓名")},
                     {QStringLiteral("JiaoLianSex"), QStringLiteral("教练性别")}});
     Query1()->SetUpdateDescription({QStringLiteral("kf_dai_biao_dui"), DelegationColumns(), {QStringLiteral("DBDID")}});
-    // The import wizard is not part of this build yet.
-    btnImport()->setEnabled(false);
-    MenuItem_Import()->setEnabled(false);
 }
 
 void TFrmdbd::FormShow()
@@ -131,9 +130,9 @@ void TFrmdbd::BtnEditClick()
 
 void TFrmdbd::btnImportClick()
 {
-    // The import wizard arrives with its own module; until then the button
-    // stays disabled and nothing happens here.
-    BeginImport();
+    if (!BeginImport()) return;
+    ShowImportWizard(QStringLiteral("kf_dai_biao_dui"), DBGrid1(), {}, {QStringLiteral("DBDID")}, {}, this);
+    RefreshData();
 }
 
 // ---- picker --------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "registry/ydyU.h"
 
+#include "import/wizard/ImportWizard.h"
 #include "common/Messages.h"
 #include "common/PublicU.h"
 #include "common/UiHelpers.h"
@@ -48,9 +49,6 @@ void SetUpAthleteBrowser(TBasicDataInputForm* w)
                        {QStringLiteral("DBDID"), QStringLiteral("代表队编号")},
                        {QStringLiteral("DBDName"), QStringLiteral("代表队名称")}});
     w->Query1()->SetUpdateDescription({QStringLiteral("kf_yun_dong_yuan"), AthleteColumns(), {QStringLiteral("YDYID")}});
-    // The import wizard is not part of this build yet.
-    w->btnImport()->setEnabled(false);
-    w->MenuItem_Import()->setEnabled(false);
 }
 
 // The athlete dialog on the current row of the window's query, until the
@@ -246,7 +244,20 @@ void TFrmydy::BtnDeleteClick()
     if (CheckRight(CurrentUser().ydy, this)) TBasicDataFLInputForm::BtnDeleteClick();
 }
 
-void TFrmydy::btnImportClick() { BeginImport(); }
+void TFrmydy::btnImportClick()
+{
+    if (!BeginImport()) return;
+    if (!CheckRight(CurrentUser().ydy, this)) return;
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node || !node->parent()) {
+        InformKey(this, QStringLiteral("plsseldbd"));
+        return;
+    }
+    // The delegation comes from the node; its name is a joined column.
+    ShowImportWizard(QStringLiteral("kf_yun_dong_yuan"), DBGrid1(), {{QStringLiteral("DBDID"), NodeDelegation(node)}},
+                     {QStringLiteral("YDYID")}, {QStringLiteral("DBDName")}, this);
+    RefreshData();
+}
 
 void TFrmydy::AddDelegation()
 {
@@ -367,7 +378,14 @@ void TFrmydy0::BtnDeleteClick()
     if (CheckRight(CurrentUser().ydy, this)) TBasicDataInputForm::BtnDeleteClick();
 }
 
-void TFrmydy0::btnImportClick() { BeginImport(); }
+void TFrmydy0::btnImportClick()
+{
+    if (!BeginImport()) return;
+    if (!CheckRight(CurrentUser().ydy, this)) return;
+    ShowImportWizard(QStringLiteral("kf_yun_dong_yuan"), DBGrid1(), {}, {QStringLiteral("YDYID")}, {QStringLiteral("DBDName")},
+                     this);
+    RefreshData();
+}
 
 // ---- pickers -------------------------------------------------------------------
 

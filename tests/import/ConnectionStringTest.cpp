@@ -113,3 +113,45 @@ TEST(OdbcSource, UnknownDsnIsAnErrorWithTheDriverManagersWords)
 }
 
 } // namespace
+
+namespace {
+
+// The exact texts the open-file mode shows: programs that read such strings
+// (and operators who copy them) depend on every piece and its order.
+TEST(WizardStrings, ExactTextPerExtension)
+{
+    const QString jetTail35 = QStringLiteral(
+        "Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";Jet OLEDB:Database Password=\"\";"
+        "Jet OLEDB:Engine Type=35;Jet OLEDB:Database Locking Mode=0;Jet OLEDB:Global Partial Bulk Ops=2;"
+        "Jet OLEDB:Global Bulk Transactions=1;Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
+        "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
+        "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False");
+    QString tail96 = jetTail35;
+    tail96.replace(QStringLiteral("Type=35"), QStringLiteral("Type=96"));
+    QString tail5 = jetTail35;
+    tail5.replace(QStringLiteral("Type=35"), QStringLiteral("Type=5"));
+    const struct {
+        QString file;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("/d/A.ET"), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=/d/A.ET;"
+                                                   "Mode=Share Deny Write;Extended Properties=\"HDR=YES;\";") + jetTail35},
+        {QStringLiteral("/d/a.xls"), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=/d/a.xls;"
+                                                    "Mode=Share Deny Write;Extended Properties=\"HDR=YES;\";") + jetTail35},
+        {QStringLiteral("/d/a.xlsx"), QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Password=\"\";User ID=Admin;Data Source=/d/a.xlsx;"
+                                                     "Mode=Share Deny Write;Extended Properties=\"HDR=YES;\";") + jetTail35},
+        {QStringLiteral("/d/a.Csv"), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=/d/;"
+                                                    "Mode=Share Deny None;Extended Properties=text;") + tail96},
+        {QStringLiteral("/d/a.txt"), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=/d/;"
+                                                    "Mode=Share Deny None;Extended Properties=text;") + tail96},
+        {QStringLiteral("/d/a.mdb"), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=/d/a.mdb;"
+                                                    "Mode=Share Deny None;Extended Properties=\"\";") + tail5},
+        {QStringLiteral("/d/a.DBF"), QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={Microsoft Visual FoxPro Driver};"
+                                                    "UID=;PWD=;SourceDB=/d/;SourceType=DBF;Exclusive=No;BackgroundFetch=Yes;Collate=Machine;\"")},
+        {QStringLiteral("/d/a.xlsm"), QString()},
+        {QStringLiteral("/d/a"), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildConnectionString(c.file), c.expected) << c.file.toStdString();
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "ImportTestUtil.h"
+#include "import/sources/ConnectionString.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,36 +8,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-QString WizardConnectionString(const QString& file)
-{
-    const QString q = QStringLiteral("\"");
-    const QString ext = u'.' + QFileInfo(file).suffix().toLower();
-    auto jetTail = [&](const QString& engine) {
-        return QStringLiteral("Jet OLEDB:System database=%1%1;Jet OLEDB:Registry Path=%1%1;Jet OLEDB:Database Password=%1%1;").arg(q)
-            + engine
-            + QStringLiteral("Jet OLEDB:Database Locking Mode=0;Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
-                             "Jet OLEDB:New Database Password=%1%1;Jet OLEDB:Create System Database=False;Jet OLEDB:Encrypt Database=False;"
-                             "Jet OLEDB:Don't Copy Locale on Compact=False;Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False")
-                  .arg(q);
-    };
-    QString folder = QFileInfo(file).absolutePath() + QDir::separator();
-    if (ext == u".et" || ext == u".xls")
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=%1%1;User ID=Admin;Data Source=").arg(q) + file
-            + QStringLiteral(";Mode=Share Deny Write;Extended Properties=%1HDR=YES;%1;").arg(q) + jetTail(QStringLiteral("Jet OLEDB:Engine Type=35;"));
-    if (ext == u".xlsx")
-        return QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Password=%1%1;User ID=Admin;Data Source=").arg(q) + file
-            + QStringLiteral(";Mode=Share Deny Write;Extended Properties=%1HDR=YES;%1;").arg(q) + jetTail(QStringLiteral("Jet OLEDB:Engine Type=35;"));
-    if (ext == u".csv" || ext == u".txt")
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + folder
-            + QStringLiteral(";Mode=Share Deny None;Extended Properties=text;") + jetTail(QStringLiteral("Jet OLEDB:Engine Type=96;"));
-    if (ext == u".mdb")
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=%1%1;User ID=Admin;Data Source=").arg(q) + file
-            + QStringLiteral(";Mode=Share Deny None;Extended Properties=%1%1;").arg(q) + jetTail(QStringLiteral("Jet OLEDB:Engine Type=5;"));
-    if (ext == u".dbf")
-        return QStringLiteral("Provider=MSDASQL.1;Extended Properties=%1Driver={Microsoft Visual FoxPro Driver};UID=;PWD=;SourceDB=").arg(q)
-            + folder + QStringLiteral(";SourceType=DBF;Exclusive=No;BackgroundFetch=Yes;Collate=Machine;%1").arg(q);
-    return {};
-}
+QString WizardConnectionString(const QString& file) { return BuildConnectionString(file); }
 
 QString NullMark() { return QStringLiteral("<null>"); }
 

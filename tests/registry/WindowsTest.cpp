@@ -121,7 +121,7 @@ TEST_F(RegisterWindows, DelegationsAreAddedOneAfterAnotherWithTheNextCode)
     EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDID")),
               (QStringList{QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")}));
     EXPECT_TRUE(w->btnImport()->isVisible());
-    EXPECT_FALSE(w->btnImport()->isEnabled());
+    EXPECT_TRUE(w->btnImport()->isEnabled());
     const QString name = QStringLiteral("天津\"队\\'");
     ModalScript script({
         [&](QWidget* d) {

@@ -201,3 +201,41 @@ ConnectionTarget ParseConnectionString(const QString& raw)
 
     throw ImportError(QStringLiteral("Unknown provider \"%1\"").arg(provider));
 }
+
+QString BuildConnectionString(const QString& fileName)
+{
+    const QString q = QStringLiteral("\"");
+    const QFileInfo info(fileName);
+    const QString ext = u'.' + info.suffix().toLower();
+    // The fixed tail every Jet/ACE string ends with; only the engine type varies.
+    auto jetTail = [&](const QString& engine) {
+        return QStringLiteral("Jet OLEDB:System database=%1%1;Jet OLEDB:Registry Path=%1%1;"
+                              "Jet OLEDB:Database Password=%1%1;")
+                   .arg(q)
+            + engine
+            + QStringLiteral("Jet OLEDB:Database Locking Mode=0;Jet OLEDB:Global Partial Bulk Ops=2;"
+                             "Jet OLEDB:Global Bulk Transactions=1;Jet OLEDB:New Database Password=%1%1;"
+                             "Jet OLEDB:Create System Database=False;Jet OLEDB:Encrypt Database=False;"
+                             "Jet OLEDB:Don't Copy Locale on Compact=False;"
+                             "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False")
+                  .arg(q);
+    };
+    const QString folder = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator();
+    const QString jetWithPassword = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=%1%1;User ID=Admin;Data Source=").arg(q);
+    const QString spreadsheetProps = QStringLiteral(";Mode=Share Deny Write;Extended Properties=%1HDR=YES;%1;").arg(q);
+    const QString engine35 = QStringLiteral("Jet OLEDB:Engine Type=35;");
+    if (ext == u".et" || ext == u".xls") return jetWithPassword + fileName + spreadsheetProps + jetTail(engine35);
+    if (ext == u".xlsx")
+        return QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Password=%1%1;User ID=Admin;Data Source=").arg(q) + fileName
+            + spreadsheetProps + jetTail(engine35);
+    if (ext == u".csv" || ext == u".txt")
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + folder
+            + QStringLiteral(";Mode=Share Deny None;Extended Properties=text;") + jetTail(QStringLiteral("Jet OLEDB:Engine Type=96;"));
+    if (ext == u".mdb")
+        return jetWithPassword + fileName + QStringLiteral(";Mode=Share Deny None;Extended Properties=%1%1;").arg(q)
+            + jetTail(QStringLiteral("Jet OLEDB:Engine Type=5;"));
+    if (ext == u".dbf")
+        return QStringLiteral("Provider=MSDASQL.1;Extended Properties=%1Driver={Microsoft Visual FoxPro Driver};UID=;PWD=;SourceDB=").arg(q)
+            + folder + QStringLiteral(";SourceType=DBF;Exclusive=No;BackgroundFetch=Yes;Collate=Machine;%1").arg(q);
+    return {};
+}

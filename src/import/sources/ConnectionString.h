@@ -37,3 +37,10 @@ struct ConnectionTarget {
 // Recognises the provider and data source. Throws ImportError for an empty
 // string, an unknown provider (named in the text) or a missing data source.
 ConnectionTarget ParseConnectionString(const QString& text);
+
+// The connection string the import wizard's open-file mode builds for a
+// chosen file: Jet/ACE strings for .et/.xls/.xlsx/.csv/.txt/.mdb and the
+// FoxPro ODBC string for .dbf (text and dBase sources name the file's folder,
+// with its trailing separator). The extension decides, in any letter case;
+// any other extension gives an empty text.
+QString BuildConnectionString(const QString& fileName);

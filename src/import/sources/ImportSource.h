@@ -107,6 +107,11 @@ private:
 // Read-only. Throws ImportError.
 std::unique_ptr<ImportSource> OpenImportSource(const QString& connectionString);
 
+// The data sources and drivers the ODBC driver manager knows (odbc.ini and
+// odbcinst.ini), for the data-link dialog. Empty when there are none.
+QStringList OdbcDataSourceNames();
+QStringList OdbcDriverNames();
+
 // Upper limits that keep a damaged or hostile file from taking all memory.
 namespace ImportLimits {
 constexpr qint64 MaxCells = 16 * 1024 * 1024;          // per table

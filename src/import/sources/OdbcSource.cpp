@@ -168,3 +168,39 @@ std::unique_ptr<ImportSource> OpenOdbc(const QString& odbcString, const QString&
 {
     return std::make_unique<OdbcSource>(odbcString, label);
 }
+
+namespace {
+// Names from SQLDataSources / SQLDrivers, in the order the driver manager gives them.
+template <class Fetch> QStringList ListNames(Fetch fetch)
+{
+    QStringList out;
+    Handle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    if (env.get() == SQL_NULL_HANDLE) return out;
+    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (int guard = 0; guard < 10000; ++guard) {
+        SQLCHAR name[512] = {};
+        SQLCHAR desc[1024] = {};
+        SQLSMALLINT nameLen = 0, descLen = 0;
+        if (!SQL_SUCCEEDED(fetch(env.get(), direction, name, SQLSMALLINT(sizeof name), &nameLen, desc,
+                                 SQLSMALLINT(sizeof desc), &descLen)))
+            break;
+        const QString n = QString::fromUtf8(reinterpret_cast<char*>(name)).trimmed();
+        if (!n.isEmpty() && !out.contains(n)) out << n;
+        direction = SQL_FETCH_NEXT;
+    }
+    return out;
+}
+} // namespace
+
+QStringList OdbcDataSourceNames()
+{
+    return ListNames([](SQLHENV env, SQLUSMALLINT dir, SQLCHAR* n, SQLSMALLINT nMax, SQLSMALLINT* nLen, SQLCHAR* d,
+                        SQLSMALLINT dMax, SQLSMALLINT* dLen) { return SQLDataSources(env, dir, n, nMax, nLen, d, dMax, dLen); });
+}
+
+QStringList OdbcDriverNames()
+{
+    return ListNames([](SQLHENV env, SQLUSMALLINT dir, SQLCHAR* n, SQLSMALLINT nMax, SQLSMALLINT* nLen, SQLCHAR* d,
+                        SQLSMALLINT dMax, SQLSMALLINT* dLen) { return SQLDrivers(env, dir, n, nMax, nLen, d, dMax, dLen); });
+}
