@@ -1,5 +1,7 @@
 #include "registry/EntryWindow.h"
 
+#include "forms/controls/DBGridH.h"
+#include "import/wizard/ImportWizard.h"
 #include "common/Messages.h"
 #include "data/DMU.h"
 #include "forms/controls/DBGridH.h"
@@ -159,9 +161,6 @@ TEntryWindow::TEntryWindow(ZhuKind kind, QWidget* parent)
                                     {m_tables.entryKey, QStringLiteral("XMID")}});
     m_zhu = new TZhuTree(this, kind);
     m_handle = new TEntryRowHandle(this, m_tables.entryKey);
-    // The import wizard is not part of this build yet.
-    btnImport()->setEnabled(false);
-    MenuItem_Import()->setEnabled(false);
 
     auto addDelegation = [this] {
         const TDelegationFilter f = AddDelegationFilter(this);
@@ -335,5 +334,21 @@ void TEntryWindow::btnImportClick()
 {
     if (!BeginImport()) return;
     if (!m_zhu->SelectedNode()) return;
-    if (m_zhu->SelectedCode() == QLatin1String(RootClassCode)) InformKey(this, QStringLiteral("plsselzhu"));
+    if (m_zhu->SelectedCode() == QLatin1String(RootClassCode)) {
+        InformKey(this, QStringLiteral("plsselzhu"));
+        return;
+    }
+    // Entries are imported into the selected group; what the list joins in
+    // about the athlete or collective and the event is never written.
+    const TFieldsEx group = {{QStringLiteral("ZID"), m_zhu->SelectedCode()}};
+    if (m_kind == ZhuKind::Individual)
+        ShowImportWizard(QStringLiteral("kf_ge_ren_bi_sai"), DBGrid1(), group, {},
+                         {QStringLiteral("YDYName"), QStringLiteral("YDYSex"), QStringLiteral("YDYBirthDay"),
+                          QStringLiteral("DBDID"), QStringLiteral("DBDName"), QStringLiteral("XMName")},
+                         this);
+    else
+        ShowImportWizard(QStringLiteral("kf_tuan_ti_bi_sai"), DBGrid1(), group, {},
+                         {QStringLiteral("TTName"), QStringLiteral("DBDID"), QStringLiteral("DBDName"), QStringLiteral("XMName")},
+                         this);
+    RefreshData();
 }

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -165,7 +166,13 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
             QString error;
             bool wrote = false;
             bool updated = false;
-            if (!s.update.isEmpty() && m_dm->GetRecCount(m_params.tableName, s.where) == 1) {
+            // A count that failed is no answer: inserting then could write a
+            // second copy of a row that exists, so the row is reported instead.
+            std::optional<qlonglong> matches;
+            if (!s.update.isEmpty()) matches = m_dm->CountRecords(m_params.tableName, s.where, &error);
+            if (!s.update.isEmpty() && !matches) {
+                wrote = false;
+            } else if (matches && *matches == 1) {
                 wrote = execute(s.update, &error);
                 updated = true;
             } else {
