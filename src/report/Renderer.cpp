@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace report {
 
@@ -227,6 +228,7 @@ private:
     // every row and every band looks only at its own.
     QHash<const Band*, std::vector<std::pair<const ExprNode*, AggState*>>> m_aggsByScope, m_aggsByHost;
     std::map<const View*, int> m_pictures;
+    std::unordered_map<const View*, int> m_viewFonts, m_viewObjects; // font and object index of each view
     QHash<int, QFontMetricsF> m_metrics;
     QSet<QString> m_messages;
     int m_unlisted = 0; // faults beyond the listed ones
@@ -607,9 +609,12 @@ std::vector<Run::TextLine> Run::breakLines(const QString& text, int font, double
 // The memo's font with its character spacing.
 int Run::memoFont(const Band& band, const View& v)
 {
+    // Asked for every memo of every row: the answer is the same each time.
+    const auto it = m_viewFonts.find(&v);
+    if (it != m_viewFonts.end()) return it->second;
     FontEntry f = fontOf(band, v);
     f.letterSpacing = v.charSpacing;
-    return m_out->fontIndex(f);
+    return m_viewFonts[&v] = m_out->fontIndex(f);
 }
 
 int Run::pictureIndex(const View& v, bool* failed)
@@ -690,7 +695,9 @@ Laid Run::layout(const Band& band)
 void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<DisplayItem>* items)
 {
     m_view = &v;
-    const int object = m_out->objectIndex(v.name);
+    auto known = m_viewObjects.find(&v);
+    if (known == m_viewObjects.end()) known = m_viewObjects.emplace(&v, m_out->objectIndex(v.name)).first;
+    const int object = known->second;
     QRectF r(v.left, v.top, v.width, v.height);
     const bool doubleFrame = v.frame.style == QLatin1String("fsDouble");
     auto frameLines = [&](const QRectF& box) {
