@@ -236,6 +236,50 @@ TEST_F(DataManagerTest, ShortStoredPasswordIsFilledInAndSixCharactersAreNot)
     }
 }
 
+TEST_F(DataManagerTest, FourPagesInOrderWithTheirControls)
+{
+    QTemporaryDir files;
+    const QString script = path(files, "update names.sql");
+    writeFile(script, "update kf_dai_biao_dui set DBDName = trim(DBDName);\r\n");
+    TFrmDataManager w;
+    w.resize(640, 460);
+    w.show();
+    QTabWidget* pages = w.PageControl1();
+    ASSERT_EQ(pages->count(), 4);
+    const char* captions[] = {"数据库配置", "脚本支持", "数据备份", "数据恢复"};
+    const char* controls[][3] = {{"FrameConnect1", "Label1", "Label2"},
+                                 {"EdtScriptFile", "chkSilent", "btnLoadScript"},
+                                 {"EdtBackupFile", "btnSel", "btnBak"},
+                                 {"EdtRestoreFile", "btnSel1", "btnRestore"}};
+    // Pictures of the pages for the docs, with the values an operator sees.
+    const QString shots = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR");
+    {
+        Answerer a;
+        a.file = script;
+        w.button("btnLoadScript")->click();
+    }
+    w.EdtBackupFile()->setText(path(files, "dorvex_admin_full on 127.0.0.1 2026-12-13 05.40.00.sql"));
+    w.button("btnBak")->setEnabled(true);
+    backup(w, w.EdtBackupFile()->text());
+    pickRestoreFile(w, w.EdtBackupFile()->text());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages->tabText(i), QString::fromUtf8(captions[i]));
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const char* name : controls[i]) {
+            auto* c = w.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_TRUE(c->isVisible()) << name;
+            EXPECT_TRUE(pages->widget(i)->isAncestorOf(c)) << name;
+        }
+        if (!shots.isEmpty()) w.grab().save(shots + QStringLiteral("/screenshot-datamanager-%1.png").arg(i + 1));
+    }
+    // Labels name their boxes for the keyboard and screen readers.
+    for (const char* label : {"Label3", "Label4", "Label5"})
+        EXPECT_NE(w.findChild<QLabel*>(QString::fromLatin1(label))->buddy(), nullptr) << label;
+}
+
 TEST_F(DataManagerTest, ClosingWritesTheHostListAndLeavesDatabaseWhenNoneIsSelected)
 {
     writeFile(TFrmDataManager::HostListFileName(), "alpha\r\n10.0.0.7\r\n");
@@ -781,7 +825,9 @@ TEST_F(DataManagerTest, BackupOntoAFullDiskKeepsTheOlderFile)
 
 // The dumps of other tools kept in the shared fixtures folder, restored
 // through the window in place.
-TEST_F(DataManagerTest, FixtureDumpsRestoreThroughTheWindow)
+using DataManagerFixtures = DataManagerTest;
+
+TEST_F(DataManagerFixtures, DumpsOfOtherToolsRestoreThroughTheWindow)
 {
     if (TestServer::fixturesDir().isEmpty()) GTEST_SKIP() << "the shared fixtures folder is not present";
     const QDir dir(TestServer::fixturesDir() + QStringLiteral("/sqldump"));
