@@ -484,3 +484,42 @@ TEST_F(Designer, ClosingWithChangesAsksToSave)
 }
 
 } // namespace
+
+namespace {
+
+// Copy and paste: copies with new names beside the originals in their band,
+// into another band when one is selected, one undo step each; cut removes.
+TEST_F(Designer, CopyCutAndPaste)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    doc->setSelection({QStringLiteral("MemoD1"), QStringLiteral("MemoD2")});
+    const View d1 = *doc->view(QStringLiteral("MemoD1"));
+    d->action("actCopy")->trigger();
+    d->action("actPaste")->trigger();
+    ASSERT_EQ(doc->selection().size(), 2);
+    const QString copy = doc->selection().first();
+    EXPECT_NE(copy, QStringLiteral("MemoD1"));
+    EXPECT_EQ(doc->bandOf(copy), QStringLiteral("MasterData1"));
+    EXPECT_EQ(doc->view(copy)->text, d1.text);
+    EXPECT_DOUBLE_EQ(doc->view(copy)->left, d1.left + 8);
+    EXPECT_NE(doc->selection().at(1), copy);
+
+    doc->selectBand(QStringLiteral("Footer1"));
+    d->action("actPaste")->trigger();
+    ASSERT_EQ(doc->selection().size(), 2);
+    EXPECT_EQ(doc->bandOf(doc->selection().first()), QStringLiteral("Footer1"));
+    EXPECT_DOUBLE_EQ(doc->view(doc->selection().first())->left, d1.left);
+
+    d->action("actCut")->trigger();
+    EXPECT_EQ(doc->view(copy)->text, d1.text); // the first copy stays
+    int inFooter = 0;
+    for (const View& v : doc->band(QStringLiteral("Footer1"))->views) inFooter += v.text == d1.text;
+    EXPECT_EQ(inFooter, 0);
+    EXPECT_EQ(doc->undoStack()->count(), 3);
+    while (doc->undoStack()->canUndo()) doc->undoStack()->undo();
+    EXPECT_EQ(doc->view(copy), nullptr);
+    EXPECT_FALSE(d->isModified());
+}
+
+} // namespace

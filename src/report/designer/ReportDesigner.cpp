@@ -10,7 +10,10 @@
 #include "report/designer/Properties.h"
 #include "report/designer/PropertyPanel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -114,6 +117,13 @@ void TFrmReportDesigner::buildActions()
     connect(m_doc->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     redo->setEnabled(false);
     edit->addSeparator();
+    connect(addAction(edit, "actCut", QStringLiteral("剪切(&T)"), QKeySequence::Cut), &QAction::triggered, this, [this] {
+        if (copySelection()) deleteSelection();
+    });
+    connect(addAction(edit, "actCopy", QStringLiteral("复制(&C)"), QKeySequence::Copy), &QAction::triggered, this,
+            &TFrmReportDesigner::copySelection);
+    connect(addAction(edit, "actPaste", QStringLiteral("粘贴(&P)"), QKeySequence::Paste), &QAction::triggered, this,
+            &TFrmReportDesigner::paste);
     connect(addAction(edit, "actDelete", QStringLiteral("删除(&D)"), QKeySequence::Delete), &QAction::triggered, this,
             &TFrmReportDesigner::deleteSelection);
     connect(addAction(edit, "actSelectAll", QStringLiteral("全选(&A)"), QKeySequence::SelectAll), &QAction::triggered, this,
@@ -308,6 +318,80 @@ void TFrmReportDesigner::deleteSelection()
         m_doc->undoStack()->push(new BandCommand(m_doc, *b, -1, true, tr("Delete %1").arg(b->name)));
         m_doc->selectBand({});
     }
+}
+
+namespace {
+// Copied objects travel as a small template: one page, one band of the
+// band they came from, the objects in it.
+const char* const kClipboardFormat = "application/x-dorvex-report-objects";
+} // namespace
+
+bool TFrmReportDesigner::copySelection()
+{
+    if (m_doc->selection().isEmpty()) return false;
+    Report clip;
+    Page page;
+    page.name = QStringLiteral("Page1");
+    Band band;
+    band.kind = BandKind::Child;
+    band.className = BandClassName(BandKind::Child);
+    band.name = m_doc->bandOf(m_doc->selection().first());
+    for (const QString& n : m_doc->selection())
+        if (const View* v = m_doc->view(n)) band.views.push_back(*v);
+    page.bands.push_back(band);
+    clip.pages.push_back(page);
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kClipboardFormat), WriteFr3(clip));
+    QStringList texts;
+    for (const View& v : band.views)
+        if (!v.text.isEmpty()) texts << v.text;
+    data->setText(texts.join(QLatin1Char('\n')));
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool TFrmReportDesigner::paste()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QLatin1String(kClipboardFormat))) return false;
+    Report clip;
+    QString error;
+    if (!ReadFr3(data->data(QLatin1String(kClipboardFormat)), &clip, &error) || clip.pages.empty() ||
+        clip.pages.front().bands.empty())
+        return false;
+    const Band& from = clip.pages.front().bands.front();
+    // Into the selected band, else the band of the selected object, else
+    // the band the objects came from, else onto the page.
+    QString target = m_doc->selectedBand();
+    if (target.isEmpty() && !m_doc->selection().isEmpty()) target = m_doc->bandOf(m_doc->selection().first());
+    if (target.isEmpty() && m_doc->band(from.name)) target = from.name;
+    if (!target.isEmpty() && !m_doc->band(target)) target.clear();
+    QList<ViewsCommand::Item> items;
+    QStringList names;
+    QStringList taken;
+    for (View v : from.views) {
+        // New names, unique in the template and among the pasted ones.
+        QString prefix = v.name;
+        while (!prefix.isEmpty() && prefix.back().isDigit()) prefix.chop(1);
+        if (prefix.isEmpty()) prefix = QStringLiteral("Memo");
+        QString name;
+        for (int n = 1; name.isEmpty(); ++n) {
+            const QString candidate = prefix + QString::number(n);
+            if (!m_doc->view(candidate) && !m_doc->band(candidate) && !taken.contains(candidate)) name = candidate;
+        }
+        taken << name;
+        v.name = name;
+        if (target == from.name) {
+            // Beside the originals rather than on top of them.
+            v.left += m_canvas->gridSize() * 2;
+            v.top += m_canvas->gridSize() * 2;
+        }
+        items.append({target, -1, v});
+        names << name;
+    }
+    m_doc->undoStack()->push(new ViewsCommand(m_doc, items, false, tr("Paste")));
+    m_doc->setSelection(names);
+    return true;
 }
 
 void TFrmReportDesigner::selectAll()

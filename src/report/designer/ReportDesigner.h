@@ -55,6 +55,11 @@ public:
     // Inserts a band of a kind below the others; returns its name.
     QString insertBand(BandKind kind);
     void deleteSelection();
+    // The selected objects to the clipboard (as template text); paste puts
+    // copies with new names into the selected band (or the band of the
+    // selected object, or the band they came from), as one undo step.
+    bool copySelection();
+    bool paste();
     void selectAll();
 
     QAction* action(const char* name) const;
