@@ -523,3 +523,29 @@ TEST_F(Designer, CopyCutAndPaste)
 }
 
 } // namespace
+
+namespace {
+
+// A band made taller pushes the bands after it down on the design page
+// (the template keeps its tops: the order is what prints).
+TEST_F(Designer, TallerBandsPushTheNextOnesDown)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    const double headerTop = doc->bandTop(QStringLiteral("Header1"));
+    const QRectF cell = d->canvas()->widgetRect(QStringLiteral("MemoH0"));
+    doc->selectBand(QStringLiteral("PageHeader1"));
+    d->properties()->commit(QStringLiteral("Band.Height"), 200.0);
+    const Band* pageHeader = doc->band(QStringLiteral("PageHeader1"));
+    EXPECT_GE(doc->bandTop(QStringLiteral("Header1")), doc->bandTop(QStringLiteral("PageHeader1")) + 200);
+    EXPECT_GT(d->canvas()->widgetRect(QStringLiteral("MemoH0")).top(), cell.top());
+    EXPECT_DOUBLE_EQ(doc->band(QStringLiteral("Header1"))->top, headerTop); // the file's own top
+    EXPECT_DOUBLE_EQ(pageHeader->height, 200);
+    // Clicking the header cell where it is drawn now selects it.
+    Click(d->canvas(), d->canvas()->widgetRect(QStringLiteral("MemoH0")).center());
+    EXPECT_EQ(doc->selection(), QStringList{QStringLiteral("MemoH0")});
+    d->action("actUndo")->trigger();
+    EXPECT_DOUBLE_EQ(doc->bandTop(QStringLiteral("Header1")), headerTop);
+}
+
+} // namespace

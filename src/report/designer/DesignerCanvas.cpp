@@ -108,7 +108,7 @@ QSize DesignerCanvas::sizeHint() const
 {
     double bottom = paperPx().height();
     if (const Page* p = m_doc->page())
-        for (const Band& b : p->bands) bottom = std::max(bottom, originPx().y() + b.top + b.height + 40);
+        for (const Band& b : p->bands) bottom = std::max(bottom, originPx().y() + m_doc->shownTop(b) + b.height + 40);
     return QSize(int(paperPx().width() * m_zoom + 2 * kBorder), int(bottom * m_zoom + 2 * kBorder));
 }
 
@@ -128,7 +128,7 @@ QString DesignerCanvas::viewAt(const QPointF& pagePos) const
     // The last drawn lies on top.
     for (auto b = p->bands.rbegin(); b != p->bands.rend(); ++b)
         for (auto v = b->views.rbegin(); v != b->views.rend(); ++v) {
-            QRectF r(b->left + v->left, b->top + v->top, v->width, v->height);
+            QRectF r(b->left + v->left, m_doc->shownTop(*b) + v->top, v->width, v->height);
             r.adjust(-2, -2, 2, 2); // lines have no height
             if (r.contains(pagePos)) return v->name;
         }
@@ -142,7 +142,7 @@ QString DesignerCanvas::bandAt(const QPointF& pagePos) const
     const Page* p = m_doc->page();
     if (!p) return {};
     for (const Band& b : p->bands)
-        if (pagePos.y() >= b.top && pagePos.y() < b.top + b.height) return b.name;
+        if (pagePos.y() >= m_doc->shownTop(b) && pagePos.y() < m_doc->shownTop(b) + b.height) return b.name;
     return {};
 }
 
@@ -152,7 +152,7 @@ QString DesignerCanvas::bandEdgeAt(const QPointF& pagePos) const
     if (!p) return {};
     const double tolerance = 3 / m_zoom;
     for (const Band& b : p->bands)
-        if (std::abs(pagePos.y() - (b.top + b.height)) <= tolerance && pagePos.x() >= 0 &&
+        if (std::abs(pagePos.y() - (m_doc->shownTop(b) + b.height)) <= tolerance && pagePos.x() >= 0 &&
             pagePos.x() <= b.left + b.width)
             return b.name;
     return {};
@@ -268,7 +268,7 @@ void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QSt
         if (r.adjusted(-2, -2, 2, 2).intersects(clip)) paintView(p, v, r, page->font);
     }
     for (const Band& b : page->bands) {
-        const QRectF br(b.left, b.top, b.width > 0 ? b.width : printable.width() / m_zoom, b.height);
+        const QRectF br(b.left, m_doc->shownTop(b), b.width > 0 ? b.width : printable.width() / m_zoom, b.height);
         if (!br.adjusted(0, -12, 0, 0).intersects(clip)) continue;
         if (only.isEmpty()) {
         p.fillRect(br, bandTint(b.kind));
@@ -366,7 +366,7 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* e)
                                                          : QStringLiteral("Memo");
         View v = NewView(kind, m_doc->uniqueName(prefix));
         v.left = std::max(0.0, snap(pos.x() - b->left));
-        v.top = std::max(0.0, snap(pos.y() - b->top));
+        v.top = std::max(0.0, snap(pos.y() - m_doc->shownTop(*b)));
         v.height = std::min(v.height, std::max(b->height - v.top, 0.0));
         if (kind == ViewKind::Memo) v.height = std::max(v.height, 16.0);
         m_doc->undoStack()->push(new ViewsCommand(m_doc, {{bandName, -1, v}}, false, tr("Insert %1").arg(v.name)));
@@ -486,7 +486,7 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* e)
                     sel << v.name;
             for (const Band& b : page->bands)
                 for (const View& v : b.views)
-                    if (m_rubber.intersects(QRectF(b.left + v.left, b.top + v.top, std::max(v.width, 1.0), std::max(v.height, 1.0))) &&
+                    if (m_rubber.intersects(QRectF(b.left + v.left, m_doc->shownTop(b) + v.top, std::max(v.width, 1.0), std::max(v.height, 1.0))) &&
                         !sel.contains(v.name))
                         sel << v.name;
             m_doc->setSelection(sel);

@@ -3,6 +3,7 @@
 #include "report/designer/Properties.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace report::designer {
 
@@ -24,6 +25,7 @@ void DesignerDocument::setReport(Report report)
     m_undo.clear();
     m_selection.clear();
     m_selectedBand.clear();
+    layoutBands();
     Q_EMIT changed();
     Q_EMIT selectionChanged();
 }
@@ -99,7 +101,7 @@ void DesignerDocument::selectBand(const QString& band)
 double DesignerDocument::bandTop(const QString& bandName) const
 {
     const Band* b = const_cast<DesignerDocument*>(this)->band(bandName);
-    return b ? b->top : 0;
+    return b ? shownTop(*b) : 0;
 }
 
 QRectF DesignerDocument::pageRect(const QString& viewName) const
@@ -108,11 +110,36 @@ QRectF DesignerDocument::pageRect(const QString& viewName) const
     const View* v = const_cast<DesignerDocument*>(this)->view(viewName, &b);
     if (!v) return {};
     if (!b) return QRectF(v->left, v->top, v->width, v->height); // on the page
-    return QRectF(b->left + v->left, b->top + v->top, v->width, v->height);
+    return QRectF(b->left + v->left, shownTop(*b) + v->top, v->width, v->height);
+}
+
+double DesignerDocument::shownTop(const Band& band) const
+{
+    const auto it = m_shownTops.constFind(band.name);
+    return it == m_shownTops.constEnd() ? band.top : *it;
+}
+
+void DesignerDocument::layoutBands()
+{
+    // Bands print in the order of their tops; on the design page each
+    // starts below the one before it, whatever heights they were given.
+    m_shownTops.clear();
+    const Page* p = page();
+    if (!p) return;
+    std::vector<const Band*> order;
+    for (const Band& b : p->bands) order.push_back(&b);
+    std::stable_sort(order.begin(), order.end(), [](const Band* a, const Band* b) { return a->top < b->top; });
+    double bottom = -1e9;
+    for (const Band* b : order) {
+        const double top = std::max(b->top, bottom + 14);
+        m_shownTops.insert(b->name, top);
+        bottom = top + b->height;
+    }
 }
 
 void DesignerDocument::notifyChanged()
 {
+    layoutBands();
     // A renamed or removed object leaves the selection.
     QStringList kept;
     for (const QString& n : m_selection)

@@ -5,6 +5,7 @@
 // stays valid after other commands added or removed objects.
 #include "report/ReportModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QRectF>
 #include <QStringList>
@@ -48,6 +49,9 @@ public:
     // area's top left) and back.
     QRectF pageRect(const QString& viewName) const;
     double bandTop(const QString& bandName) const;
+    // Where a band is drawn: its top, or below the band before it when a
+    // taller band before it would overlap (the file keeps its own tops).
+    double shownTop(const Band& band) const;
 
     // Called by the commands after they changed the model.
     void notifyChanged();
@@ -57,8 +61,11 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    void layoutBands();
+
     Report m_report;
     QUndoStack m_undo;
+    QHash<QString, double> m_shownTops;
     QStringList m_selection;
     QString m_selectedBand;
 };
