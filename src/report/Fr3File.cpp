@@ -159,11 +159,11 @@ QString DecodeTemplateText(const QByteArray& bytes)
             appendDecoded(&out, b, i, end);
             i = end;
         } else if (b.mid(i, 9) == "<![CDATA[") {
-            const qsizetype end = find("]]>", i + 9);
+            const qsizetype close = b.indexOf("]]>", i + 9);
             out += QLatin1String("<![CDATA[");
-            appendDecoded(&out, b, i + 9, qMax(i + 9, end - 3));
-            if (end - 3 >= i + 9) out += QLatin1String("]]>");
-            i = end;
+            appendDecoded(&out, b, i + 9, close < 0 ? size : close);
+            if (close >= 0) out += QLatin1String("]]>");
+            i = close < 0 ? size : close + 3;
         } else if (b.mid(i, 2) == "<?") {
             const qsizetype end = find("?>", i + 2);
             appendDecoded(&out, b, i, end);

@@ -3,6 +3,8 @@
 #include "ReportTestData.h"
 
 #include "report/Exports.h"
+#include "report/Fr3File.h"
+#include "report/Renderer.h"
 #include "report/ReportEngine.h"
 #include "report/ReportModel.h"
 
@@ -250,4 +252,49 @@ TEST(ReportExport, OverwritesWithoutAskingAndCancels)
         EXPECT_FALSE(QFile::exists(other));
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c_1.png"))));
     }
+}
+
+// Turned, clipped, spaced and hatched output reaches the exports and the
+// prepared report file: PDF words keep their direction, HTML turns and
+// clips its runs, a saved prepared report loads the same.
+TEST(ReportExport, TurnedClippedAndHatchedOutput)
+{
+    Report tpl;
+    QString err;
+    ASSERT_TRUE(ReadFr3(R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100">
+      <TfrxReportTitle Name="T" Height="300">
+        <TfrxMemoView Name="V" Left="0" Top="0" Width="60" Height="200" Rotation="90" Font.Height="-16" Text="VERTICAL"/>
+        <TfrxMemoView Name="C" Left="100" Top="0" Width="40" Height="20" WordWrap="False" CharSpacing="1" Text="CLIPPEDTEXT"/>
+        <TfrxShapeView Name="S" Left="100" Top="50" Width="40" Height="40" Fill.Style="bsFDiagonal" Fill.ForeColor="255"/>
+      </TfrxReportTitle></TfrxReportPage></TfrxReport>)",
+                        &tpl, &err))
+        << err.toStdString();
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(tpl, {}, &out, &err)) << err.toStdString();
+    QTemporaryDir dir;
+
+    const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+    ASSERT_TRUE(ExportPdf(out, pdf, &err)) << err.toStdString();
+    const QString bbox = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">VERTICAL</word>"));
+    const auto m = word.match(bbox);
+    ASSERT_TRUE(m.hasMatch()) << bbox.toStdString();
+    EXPECT_GT(m.captured(4).toDouble() - m.captured(2).toDouble(), 3 * (m.captured(3).toDouble() - m.captured(1).toDouble()));
+
+    const QString html = dir.filePath(QStringLiteral("t.html"));
+    ASSERT_TRUE(ExportHtml(out, html, &err)) << err.toStdString();
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(page.contains(QStringLiteral("transform:rotate(-90.00deg)\">VERTICAL"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("letter-spacing:1.00px;clip-path:inset(")));
+
+    const QString drp = dir.filePath(QStringLiteral("t.drp"));
+    ASSERT_TRUE(out.save(drp, &err)) << err.toStdString();
+    PreparedReport back;
+    ASSERT_TRUE(back.load(drp, &err)) << err.toStdString();
+    EXPECT_EQ(back.dump(), out.dump());
+    EXPECT_TRUE(out.dump().contains(QStringLiteral(" rot90.00 clip ")));
+    EXPECT_TRUE(out.dump().contains(QStringLiteral(" brush13")));
 }
