@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,7 +88,7 @@ public:
 
 private:
     QTimer m_timer;
-    QMessageBox* m_last = nullptr;
+    QPointer<QMessageBox> m_last; // a new box may reuse the address of the last one
 };
 
 double timeClick(TFrmDataManager& w, const char* button)
@@ -139,6 +140,9 @@ int main(int argc, char** argv)
     for (const QString& f : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/Lang")).entryList(QDir::Files))
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Lang/") + f,
                     folder.filePath(QStringLiteral("Lang/") + f));
+    const QString sql = QStringLiteral("dbSQL/CHINESE_SIMPLIFIED/stock.sql");
+    QDir().mkpath(QFileInfo(folder.filePath(sql)).absolutePath());
+    QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + sql, folder.filePath(sql));
     SetProgramFolder(folder.path());
     {
         IniFile ini(StockIniFileName());
@@ -167,10 +171,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         bestOurs = std::min(bestOurs, timeClick(w, "btnBak"));
         bestPeer = std::min(bestPeer, BenchBest(1, [&] {
-                                runProcess(QStringLiteral("mariadb-dump"),
-                                           QStringList{QStringLiteral("--hex-blob"), QStringLiteral("--skip-lock-tables")} +
-                                               clientArgs(db),
-                                           QString(), theirs);
+                                QStringList args = clientArgs(db); // --no-defaults must come first
+                                args.insert(1, QStringLiteral("--hex-blob"));
+                                args.insert(2, QStringLiteral("--skip-lock-tables"));
+                                runProcess(QStringLiteral("mariadb-dump"), args, QString(), theirs);
                             }));
     }
     std::printf("backup : window %.1f ms, mariadb-dump --hex-blob %.1f ms, ratio %.2f (goal <= 0.70); file %lld / %lld bytes\n",

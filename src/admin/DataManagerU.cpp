@@ -202,7 +202,11 @@ ConnectionParams TFrmDataManager::WorkParams() const
     p.user = frame->EdtUserName()->text();
     p.password = frame->EdtPassword()->text();
     p.database = frame->SelectedDatabase();
-    p.compress = true;
+    // Compression pays over a network; to a server on this machine it only
+    // costs time (a backup of photographs takes twice as long with it).
+    static const QStringList local{QString(), QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+                                   QStringLiteral("::1")};
+    p.compress = !local.contains(p.host.trimmed().toLower());
     if (p.charset.isEmpty()) p.charset = QStringLiteral("latin1");
     // Long restores and backups of photographs: generous waits, still bounded.
     p.readTimeout = p.writeTimeout = 3600;

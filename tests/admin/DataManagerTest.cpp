@@ -2,9 +2,9 @@
 // of its start, the script page's buttons and runs (through the runner and
 // through mydll), backups with their proposed name and restores of our own
 // and other tools' dumps, with every dialog answered when it is shown.
-#include "AdminTestSupport.h"
-#include "admin/DataManagerU.h"
-#include "common/AnsiCodec.h"
+#include "DataManagerTestSupport.h"
+#include "data/Dump.h"
+#include "data/ScriptRunner.h"
 #include "mydll/ScriptExec.h"
 
 #include <QCheckBox>
@@ -22,183 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Answers every modal window the data manager opens: message boxes with the
-// next of `answers` (Ok once they run out), file dialogs with `file`, the
-// name prompt with `name`. The progress window is left to the worker.
-class Answerer : public QObject {
-public:
-    struct Box {
-        QString title, text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButton defaultButton;
-    };
-    explicit Answerer(QList<QMessageBox::StandardButton> a = {})
-        : answers(std::move(a))
-    {
-        m_timer.setInterval(10);
-        // The answer is given outside the timer's own call: answering may open
-        // the next dialog (a file dialog asks before replacing a file), and a
-        // timer is not called again while its call is running.
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == m_pending) return;
-            m_pending = w;
-            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
-                if (w) answer(w);
-                m_pending = nullptr;
-            });
-        });
-        m_timer.start();
-    }
-    QList<QMessageBox::StandardButton> answers;
-    QString file;           // for file dialogs; empty: Cancel
-    QString name;           // for the name prompt; empty: Cancel
-    QList<Box> boxes;
-    QStringList dialogs;    // objectName of each file dialog
-    QString proposed;       // the file name a save dialog proposed
-    QStringList filters;
-    bool sawProgress = false;
-
-    const Box& last() const { return boxes.constLast(); }
-
-private:
-    void answer(QWidget* w)
-    {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            if (qobject_cast<QFileDialog*>(box->parentWidget())) {
-                // The file dialog asks before replacing a file: yes.
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-                else box->accept();
-                return;
-            }
-            boxes << Box{box->windowTitle(), box->text(), box->icon(), box->standardButton(box->defaultButton())};
-            const auto a = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-            if (QAbstractButton* b = box->button(a)) b->click();
-            else box->done(a);
-        } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
-            dialogs << dlg->objectName();
-            proposed = dlg->selectedFiles().value(0);
-            filters = dlg->nameFilters();
-            if (file.isEmpty()) {
-                dlg->reject();
-                return;
-            }
-            // As the operator does: the whole name typed into the name box, then Open/Save.
-            if (auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(file);
-            else dlg->selectFile(file);
-            static_cast<QDialog*>(dlg)->accept();
-        } else if (auto* q = qobject_cast<TFrmInputQuery*>(w)) {
-            if (name.isEmpty()) {
-                q->reject();
-                return;
-            }
-            q->Edit1()->setText(name);
-            q->accept();
-        } else if (qobject_cast<QProgressDialog*>(w)) {
-            sawProgress = true;
-        }
-    }
-    QTimer m_timer;
-    QPointer<QWidget> m_pending;
-};
-
-// An account whose password is shorter than six characters: the data manager
-// fills it in and lists the databases at once.
-const char* kShortUser = "dm_short";
-const char* kShortPassword = "ab5cd";
-
-class DataManagerTest : public AdminEnv {
-protected:
-    static void SetUpTestSuite()
-    {
-        AdminEnv::SetUpTestSuite();
-        for (const char* host : {"127.0.0.1", "localhost"}) {
-            const QByteArray account = QByteArray("'") + kShortUser + "'@'" + host + "'";
-            full->exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY '" + kShortPassword + "'");
-            full->exec("GRANT ALL PRIVILEGES ON *.* TO " + account);
-        }
-    }
-    void SetUp() override
-    {
-        AdminEnv::SetUp();
-        useShortPasswordAccount();
-    }
-    static void useShortPasswordAccount()
-    {
-        setIni(QStringLiteral("UserName"), QString::fromLatin1(kShortUser));
-        setIni(QStringLiteral("Password"), ScramblePassword(QString::fromLatin1(kShortPassword)));
-    }
-    // Chooses a database on the first page as the operator does; an empty
-    // one is filled from the creation script (the question answered Yes).
-    static void chooseDatabase(TFrmDataManager& w, const QString& name)
-    {
-        Answerer a({QMessageBox::Yes});
-        w.FrameConnect1()->ListDatabases();
-        choose(*w.FrameConnect1(), name);
-        ASSERT_EQ(w.FrameConnect1()->SelectedDatabase(), name);
-    }
-    static QString path(const QTemporaryDir& d, const char* name) { return d.filePath(QString::fromUtf8(name)); }
-    static void writeFile(const QString& file, const QByteArray& bytes)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Backs the window's database up into `file` through the backup page.
-    static void backup(TFrmDataManager& w, const QString& file)
-    {
-        Answerer a;
-        a.file = file;
-        w.button("btnSel")->click();
-        ASSERT_TRUE(w.button("btnBak")->isEnabled());
-        w.button("btnBak")->click();
-        ASSERT_EQ(a.boxes.size(), 1);
-        EXPECT_EQ(a.last().title, QStringLiteral("Information"));
-        EXPECT_EQ(a.last().text, Msg("Finished")) << a.last().text.toStdString();
-    }
-    // Picks the file on the restore page.
-    static void pickRestoreFile(TFrmDataManager& w, const QString& file)
-    {
-        Answerer a;
-        a.file = file;
-        w.button("btnSel1")->click();
-        ASSERT_EQ(w.EdtRestoreFile()->text(), file);
-    }
-    // Fills a competition database with photographs (every byte value) and
-    // GBK names whose second byte is a backslash or a quote.
-    static void fillWithPhotosAndGbk(TestDatabase& db)
-    {
-        QByteArray photo;
-        for (int i = 0; i < 70000; ++i) photo += char(i * 7 % 256);
-        const QByteArray gbk = ToAnsi(QStringLiteral("张三\u79B1\u4E57'\"\\ 李四"));
-        QByteArray sql = "INSERT INTO kf_dai_biao_dui (DBDID, DBDName) VALUES ('0001', 0x" + gbk.toHex() + ");";
-        ASSERT_EQ(db.exec(sql), QString());
-        for (int i = 1; i <= 30; ++i) {
-            const QByteArray id = QByteArray::number(i).rightJustified(6, '0');
-            sql = "INSERT INTO kf_yun_dong_yuan (YDYID, YDYName, DBDID, Photograph) VALUES ('" + id + "', 0x" +
-                  gbk.toHex() + ", '0001', " + (i % 3 ? "0x" + photo.toHex() : QByteArray("NULL")) + ")";
-            ASSERT_EQ(db.exec(sql), QString());
-        }
-    }
-    static QString mariadbDump(const QString& database, const QString& file, const QStringList& extra = {})
-    {
-        QProcess p;
-        p.setStandardOutputFile(file);
-        p.start(QStringLiteral("mariadb-dump"),
-                QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
-                            QStringLiteral("-P%1").arg(TestServer::port()), QStringLiteral("-udorvex"),
-                            QStringLiteral("-pdorvex"), QStringLiteral("--default-character-set=latin1")} +
-                    extra + QStringList{database});
-        if (!p.waitForFinished(120000)) return QStringLiteral("mariadb-dump did not finish");
-        return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError());
-    }
-};
 
 TEST_F(DataManagerTest, ShortStoredPasswordIsFilledInAndSixCharactersAreNot)
 {
@@ -792,6 +615,53 @@ TEST_F(DataManagerTest, OtherToolsDumpsRestoreThroughTheWindow)
     }
 }
 
+// What Cancel in the progress window does to the work: a backup stops between
+// rows and leaves the older file; a restore stops between statements and
+// what ran stays done.
+TEST_F(DataManagerTest, CancelledBackupKeepsTheOlderFileAndCancelledRestoreKeepsWhatRan)
+{
+    QTemporaryDir files;
+    TestDatabase db(QStringLiteral("dorvex_admin_dm_cancel"));
+    fillWithPhotosAndGbk(db);
+    ConnectionParams p;
+    p.host = TestServer::host();
+    p.port = TestServer::port();
+    p.user = TestServer::user();
+    p.password = TestServer::password();
+    p.database = db.name();
+    Connection conn(p);
+    ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
+
+    const QString file = path(files, "match.sql");
+    writeFile(file, "# the older backup\r\n");
+    Dump dump(conn);
+    int calls = 0;
+    dump.onRows = [&calls](qint64) { return ++calls < 3; };
+    EXPECT_FALSE(dump.Backup(file));
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(dump.ErrorText().isEmpty());
+    EXPECT_EQ(readFile(file), QByteArray("# the older backup\r\n"));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{QStringLiteral("match.sql")});
+
+    const QString script = path(files, "script.sql");
+    writeFile(script, "delete from kf_dai_biao_dui;\n"
+                      "insert into kf_dai_biao_dui (DBDID, DBDName) values ('0001','a');\n"
+                      "insert into kf_dai_biao_dui (DBDID, DBDName) values ('0002','b');\n"
+                      "insert into kf_dai_biao_dui (DBDID, DBDName) values ('0003','c');\n");
+    ScriptRunner runner(conn);
+    int statements = 0;
+    qint64 lastPosition = 0;
+    runner.onPosition = [&](qint64 position, qint64 size) {
+        EXPECT_EQ(size, QFileInfo(script).size());
+        EXPECT_GT(position, lastPosition);
+        lastPosition = position;
+        return ++statements <= 2;
+    };
+    EXPECT_FALSE(runner.RunFile(script));
+    EXPECT_EQ(runner.StatementsRun(), 2);
+    EXPECT_EQ(db.column("select DBDID from kf_dai_biao_dui"), QList<QByteArray>{"0001"});
+}
+
 TEST_F(DataManagerTest, BackupOntoAFullDiskKeepsTheOlderFile)
 {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -821,38 +691,6 @@ TEST_F(DataManagerTest, BackupOntoAFullDiskKeepsTheOlderFile)
     EXPECT_EQ(a.last().icon, QMessageBox::Critical);
     EXPECT_EQ(readFile(file), older);
     EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files), QStringList{QStringLiteral("match.sql")});
-}
-
-// The dumps of other tools kept in the shared fixtures folder, restored
-// through the window in place.
-using DataManagerFixtures = DataManagerTest;
-
-TEST_F(DataManagerFixtures, DumpsOfOtherToolsRestoreThroughTheWindow)
-{
-    if (TestServer::fixturesDir().isEmpty()) GTEST_SKIP() << "the shared fixtures folder is not present";
-    const QDir dir(TestServer::fixturesDir() + QStringLiteral("/sqldump"));
-    const QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty());
-    TFrmDataManager w;
-    w.show();
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        TestDatabase client(QStringLiteral("dorvex_admin_dm_fix_client"), false);
-        ASSERT_EQ(client.runScript(dir.filePath(name)), QString());
-        TestDatabase ours(QStringLiteral("dorvex_admin_dm_fix"), false);
-        chooseDatabase(w, ours.name());
-        pickRestoreFile(w, dir.filePath(name));
-        Answerer a({QMessageBox::Yes, QMessageBox::No});
-        w.button("btnRestore")->click();
-        ASSERT_FALSE(a.boxes.isEmpty());
-        EXPECT_EQ(a.last().title, QStringLiteral("Information")) << a.last().text.toStdString();
-        // The target had to be a competition database to be chosen: its own
-        // tables stay beside the restored ones.
-        const auto want = TableChecksums(client);
-        auto got = TableChecksums(ours);
-        for (auto it = got.begin(); it != got.end();) it = want.contains(it.key()) ? std::next(it) : got.erase(it);
-        EXPECT_EQ(got, want);
-    }
 }
 
 } // namespace
