@@ -1,6 +1,7 @@
 // bench_import: our readers and writers against their peers on the same data.
 //   1. Reading a 50,000-row, 12-column .xlsx (shared strings, as Excel writes
-//      it) with our reader, and the same file converted by xlsx2csv.
+//      it) with our reader and with xlsx2csv, each best of three; then the
+//      same workbook saved again by LibreOffice (when soffice is installed).
 //   2. Writing 60,000 rows x 12 columns to .xls with our BIFF8 writer, and the
 //      same cells to .xlsx with libxlsxwriter (default and constant-memory mode).
 // Prints the times and the ratios; best of three runs for our side.
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -117,33 +120,56 @@ int main(int argc, char** argv)
     readOnly = args.contains(QStringLiteral("--read-only"));
     QString given;
     for (int i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == u"--read") given = args[i + 1], readOnly = true;
+        if (args[i] == u"--read") given = args[i + 1];
 
-    // 1. Reading .xlsx
+    // 1. Reading .xlsx: ours and xlsx2csv, each best of three, on the
+    // libxlsxwriter workbook (or the given one) and on the same workbook
+    // saved again by LibreOffice (shared strings and styles as it writes them).
     const QString xlsx = given.isEmpty() ? dir.filePath(QStringLiteral("read.xlsx")) : given;
     if (given.isEmpty()) WriteWithLibxlsxwriter(xlsx, readRows, false);
-    qint64 cells = 0;
-    const double ours = BestOf(3, [&] {
-        auto source = OpenXlsx(xlsx);
-        auto t = source->openTable(source->tableNames().first());
-        cells = 0;
-        for (t->first(); !t->eof(); t->next())
-            for (int f = 0; f < t->fieldCount(); ++f) cells += t->isNull(f) ? 0 : 1;
-    });
-    std::printf("read .xlsx %d rows x 12: ours %.3f s (%lld cells)\n", readRows, ours, static_cast<long long>(cells));
-    if (readOnly) return 0;
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
-    if (tool.isEmpty()) {
-        std::printf("  xlsx2csv: not installed (apt-get install xlsx2csv)\n");
-    } else {
-        const double peer = BestOf(1, [&] {
+    auto compare = [&](const QString& file, const char* label) {
+        qint64 cells = 0;
+        const double ours = BestOf(3, [&] {
+            auto source = OpenXlsx(file);
+            auto t = source->openTable(source->tableNames().first());
+            cells = 0;
+            for (t->first(); !t->eof(); t->next())
+                for (int f = 0; f < t->fieldCount(); ++f) cells += t->isNull(f) ? 0 : 1;
+        });
+        std::printf("read .xlsx (%s): ours %.3f s (%lld cells)\n", label, ours, static_cast<long long>(cells));
+        if (readOnly) return;
+        if (tool.isEmpty()) {
+            std::printf("  xlsx2csv: not installed (apt-get install xlsx2csv)\n");
+            return;
+        }
+        const double peer = BestOf(3, [&] {
             QProcess p;
             p.setStandardOutputFile(dir.filePath(QStringLiteral("read.csv")));
-            p.start(tool, {xlsx});
+            p.start(tool, {file});
             p.waitForFinished(-1);
         });
         std::printf("  xlsx2csv %.3f s; xlsx2csv / ours = %.1f (goal: at least 10)\n", peer, peer / ours);
+    };
+    compare(xlsx, given.isEmpty() ? "libxlsxwriter" : "given file");
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!readOnly && given.isEmpty()) {
+        if (soffice.isEmpty()) {
+            std::printf("read .xlsx (LibreOffice): soffice not installed (apt-get install libreoffice-calc-nogui)\n");
+        } else {
+            const QString out = dir.filePath(QStringLiteral("lo"));
+            QDir().mkpath(out);
+            QProcess p;
+            p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo-profile")),
+                              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                              QStringLiteral("--outdir"), out, xlsx});
+            p.waitForFinished(-1);
+            const QString saved = out + QStringLiteral("/read.xlsx");
+            if (QFileInfo::exists(saved)) compare(saved, "saved by LibreOffice");
+            else std::printf("read .xlsx (LibreOffice): conversion failed: %s\n", p.readAllStandardError().constData());
+        }
     }
+    if (readOnly) return 0;
 
     // 2. Writing .xls
     std::vector<QStringList> rows;

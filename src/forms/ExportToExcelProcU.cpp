@@ -14,6 +14,11 @@
 #include "import/writers/SpreadsheetWriter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,18 +40,50 @@ ExportFileDialog& FileDialog()
     return dialog;
 }
 
+ExportOpenHandler& OpenHandler()
+{
+    static ExportOpenHandler handler;
+    return handler;
+}
+
+// Opens a workbook with the program the desktop has for its type; nothing
+// when there is no desktop to show it on or no program for spreadsheets.
+void OpenWithSpreadsheetProgram(const QString& fileName)
+{
+    if (QGuiApplication::platformName() == u"offscreen" || QGuiApplication::platformName() == u"minimal") return;
+#ifdef Q_OS_UNIX
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) return;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                              ? QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+                              : QStringLiteral("application/vnd.ms-excel")});
+    if (!query.waitForFinished(3000) || query.readAllStandardOutput().trimmed().isEmpty()) return;
+#endif
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+int& ChosenFilter()
+{
+    static int index = 0;
+    return index;
+}
+
 QString RunSaveDialog(QWidget* parent, const QString& proposed, const QString& filter)
 {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QtFileFilter(filter));
+    const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    ChosenFilter() = int(filters.indexOf(dialog.selectedNameFilter()));
     return dialog.selectedFiles().constFirst();
 }
 
@@ -172,6 +209,7 @@ QString ExportProposedFileName(const QString& caption)
 }
 
 void SetExportFileDialog(ExportFileDialog dialog) { FileDialog() = std::move(dialog); }
+void SetExportOpenHandler(ExportOpenHandler handler) { OpenHandler() = std::move(handler); }
 
 TFrmExportToExcelProc::TFrmExportToExcelProc(QWidget* parent)
     : TBaseForm(parent), m_ui(std::make_unique<Ui::FrmExportToExcelProc>())
@@ -202,7 +240,8 @@ void TFrmExportToExcelProc::SetSources(const QList<QAbstractItemView*>& sources)
 
 bool TFrmExportToExcelProc::IsWorkbook() const
 {
-    return m_fileName.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive);
+    return m_fileName.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ||
+           m_fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
 }
 
 void TFrmExportToExcelProc::showEvent(QShowEvent* event)
@@ -234,7 +273,9 @@ bool TFrmExportToExcelProc::RunExport()
     m_error.clear();
     m_rows = 0;
     if (IsWorkbook()) {
-        std::unique_ptr<SpreadsheetWriter> writer = CreateXlsWriter(m_fileName);
+        std::unique_ptr<SpreadsheetWriter> writer = m_fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                                                        ? CreateXlsxWriter(m_fileName)
+                                                        : CreateXlsWriter(m_fileName);
         for (const QPointer<QAbstractItemView>& source : m_sources) {
             if (m_cancel) break;
             if (auto* grid = qobject_cast<QTableView*>(source.data())) ExportGridToWorkbook(grid, *writer);
@@ -244,13 +285,33 @@ bool TFrmExportToExcelProc::RunExport()
             m_error = writer->errorText();
             return false;
         }
+        if (OpenHandler()) OpenHandler()(m_fileName);
+        else OpenWithSpreadsheetProgram(m_fileName);
         return true;
     }
     CsvWriter writer(m_fileName);
+    writer.setUtf8(m_utf8);
     for (const QPointer<QAbstractItemView>& source : m_sources) {
         if (m_cancel) break;
         if (auto* grid = qobject_cast<QTableView*>(source.data())) ExportGridToCsv(grid, writer);
         else if (auto* list = qobject_cast<QTreeView*>(source.data())) ExportListToCsv(list, writer);
+    }
+    if (!writer.utf8()) {
+        // The ANSI code page turns what it cannot hold into "?": ask first.
+        const QString lost = writer.charactersLostInAnsi();
+        if (!lost.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, GetMessageText(QStringLiteral("MTInformation")),
+                            FormatText(GetMessageText(QStringLiteral("csvlosschars")), {int(lost.size()), lost.left(20)}),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+            box.setObjectName(QStringLiteral("CsvEncodingQuestion"));
+            box.setDefaultButton(QMessageBox::Yes);
+            const int answer = box.exec();
+            if (answer == QMessageBox::Cancel) {
+                m_cancel = true; // nothing written, nothing to report
+                return true;
+            }
+            writer.setUtf8(answer == QMessageBox::Yes);
+        }
     }
     if (!writer.save()) {
         m_error = writer.errorText();
@@ -391,6 +452,7 @@ bool ExportGrids(const QList<QAbstractItemView*>& sources)
         return false;
     }
     window.SetFileName(fileName);
+    window.SetUtf8(!FileDialog() && ChosenFilter() == kExportUtf8FilterIndex);
     window.exec();
     return window.ErrorText().isEmpty() && QFileInfo::exists(fileName);
 }

@@ -27,7 +27,10 @@ class FrmExportToExcelProc;
 
 // File types offered by the save dialog (Delphi filter form).
 inline constexpr char16_t kExportFilter[] =
-    u"Excel File(*.xls)|*.xls|CSV File(*.csv)|*.csv|Text File(*.txt)|*.txt";
+    u"Excel File(*.xls)|*.xls|Excel 2007 File(*.xlsx)|*.xlsx|CSV File(*.csv)|*.csv|"
+    u"CSV UTF-8 File(*.csv)|*.csv|Text File(*.txt)|*.txt";
+// The entry of kExportFilter (0-based) that writes text as UTF-8 with a BOM.
+inline constexpr int kExportUtf8FilterIndex = 3;
 // The save dialog's filter text in Qt's form ("Excel File(*.xls);;...").
 QString QtFileFilter(const QString& delphiFilter);
 // The proposed file name: the caption with \ / : * ? " < > | replaced by "-".
@@ -37,6 +40,10 @@ QString ExportProposedFileName(const QString& caption);
 // dialog (asking before overwriting an existing file); tests install their own.
 using ExportFileDialog = std::function<QString(QWidget* parent, const QString& proposed, const QString& filter)>;
 void SetExportFileDialog(ExportFileDialog dialog);
+// What happens with a written workbook: the default opens it with the
+// desktop's spreadsheet program when one is installed; tests install their own.
+using ExportOpenHandler = std::function<void(const QString& fileName)>;
+void SetExportOpenHandler(ExportOpenHandler handler);
 
 class TFrmExportToExcelProc : public TBaseForm {
     Q_OBJECT
@@ -47,8 +54,10 @@ public:
     // Grids (QTableView) and list views (QTreeView, top-level items).
     void SetSources(const QList<QAbstractItemView*>& sources);
     void SetFileName(const QString& fileName) { m_fileName = fileName; }
+    // Comma-separated text as UTF-8 with a byte-order mark.
+    void SetUtf8(bool on) { m_utf8 = on; }
     QString FileName() const { return m_fileName; }
-    // ".xls" in any letter case gives a workbook, every other name CSV.
+    // ".xls" or ".xlsx" in any letter case gives a workbook, every other name CSV.
     bool IsWorkbook() const;
 
     // Runs the export at once (the timer calls it after the window shows).
@@ -80,6 +89,7 @@ private:
     QTimer* m_timer = nullptr;
     QList<QPointer<QAbstractItemView>> m_sources;
     QString m_fileName;
+    bool m_utf8 = false;
     QString m_error;
     qint64 m_rows = 0;
     bool m_cancel = false;

@@ -1,6 +1,7 @@
 // Export of a browser grid and of a list view, driven offscreen through the
 // browser's export button with the file dialog replaced: the text file's
 // bytes (GBK, CR LF, quoting) and the workbook read back with FreeXL.
+#include "import/sources/ImportSource.h"
 #include "common/AnsiCodec.h"
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <freexl.h>
@@ -163,7 +166,7 @@ protected:
         SetExportFileDialog([this](QWidget*, const QString& proposed, const QString& filter) {
             ++dialogCalls;
             proposedName = proposed;
-            EXPECT_EQ(filter, QStringLiteral("Excel File(*.xls)|*.xls|CSV File(*.csv)|*.csv|Text File(*.txt)|*.txt"));
+            EXPECT_EQ(filter, QString::fromUtf16(kExportFilter));
             return chosen;
         });
     }
@@ -199,7 +202,7 @@ TEST_F(Export, ProposedFileNameAndFilter)
     EXPECT_EQ(ExportProposedFileName(QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")), QStringLiteral("a-b-c-d-e-f-g-h-i-j"));
     EXPECT_EQ(ExportProposedFileName(QStringLiteral("名单")), QStringLiteral("名单"));
     EXPECT_EQ(QtFileFilter(QString::fromUtf16(kExportFilter)),
-              QStringLiteral("Excel File(*.xls);;CSV File(*.csv);;Text File(*.txt)"));
+              QStringLiteral("Excel File(*.xls);;Excel 2007 File(*.xlsx);;CSV File(*.csv);;CSV UTF-8 File(*.csv);;Text File(*.txt)"));
 }
 
 // Text files of the grid: visible columns in the operator's order, stored
@@ -252,6 +255,75 @@ TEST_F(Export, GridToWorkbook)
         {QString(), QStringLiteral("引\"号,逗"), QString(), QStringLiteral("@2010-10-10")},
     };
     EXPECT_EQ(s.rows, expected);
+}
+
+// ".xlsx" writes the newer workbook with the same cells; a written workbook
+// goes to the desktop's spreadsheet program (here the test's handler).
+TEST_F(Export, GridToXlsxWorkbookIsOpenedAfterwards)
+{
+    QStringList opened;
+    SetExportOpenHandler([&](const QString& f) { opened << f; });
+    auto w = open();
+    arrange(w.get());
+    chosen = dir.filePath(QStringLiteral("out.xlsx"));
+    QFile::remove(chosen);
+    QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+    SetExportOpenHandler(nullptr);
+    EXPECT_EQ(opened, QStringList{chosen});
+    auto table = OpenImportSource(chosen)->openTable(QStringLiteral("DBGrid1"));
+    EXPECT_EQ(table->fieldNames(), (QStringList{QStringLiteral("价,格"), QStringLiteral("名称"), QStringLiteral("数量"),
+                                               QStringLiteral("日期")}));
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->cell(0, 0), QStringLiteral("1234567.5"));
+    EXPECT_EQ(table->cell(0, 1), QStringLiteral("张三"));
+    EXPECT_EQ(table->cell(3, 3), QStringLiteral("2010-10-10"));
+}
+
+// Names the ANSI code page cannot hold: the export asks first. Yes writes
+// UTF-8 with a byte-order mark, No the code page with "?", Cancel nothing.
+TEST_F(Export, TextFileWarnsBeforeLosingCharacters)
+{
+    QTreeWidget list;
+    list.setObjectName(QStringLiteral("ListViewInbox"));
+    list.setHeaderLabels({QStringLiteral("发件人"), QStringLiteral("标题")});
+    new QTreeWidgetItem(&list, {QStringLiteral("Groß Muñoz"), QStringLiteral("Nguyễn")});
+    new QTreeWidgetItem(&list, {QStringLiteral("张三"), QStringLiteral("报名")});
+    const struct {
+        QMessageBox::StandardButton answer;
+        const char* file;
+        QByteArray start;
+    } cases[] = {
+        {QMessageBox::Yes, "utf8.csv", QByteArray("\xEF\xBB\xBF")},
+        {QMessageBox::No, "ansi.csv", QByteArray()},
+        {QMessageBox::Cancel, "none.csv", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        chosen = dir.filePath(QString::fromLatin1(c.file));
+        QFile::remove(chosen);
+        QString asked;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked = box->text();
+            box->button(c.answer)->click();
+        });
+        answer.start();
+        const bool written = ExportGrids({&list});
+        EXPECT_TRUE(asked.contains(QStringLiteral("ß")) && asked.contains(QStringLiteral("ễ"))) << asked.toStdString();
+        EXPECT_EQ(written, c.answer != QMessageBox::Cancel);
+        if (c.answer == QMessageBox::Cancel) {
+            EXPECT_FALSE(QFile::exists(chosen));
+            continue;
+        }
+        const QByteArray bytes = readAll(chosen);
+        EXPECT_TRUE(bytes.startsWith(c.start));
+        if (c.answer == QMessageBox::Yes)
+            EXPECT_TRUE(QString::fromUtf8(bytes.mid(3)).startsWith(QStringLiteral("发件人,标题\r\nGroß Muñoz,Nguyễn\r\n")));
+        else EXPECT_TRUE(FromAnsi(bytes).contains(QStringLiteral("张三,报名"))) << "the rest stays in the code page";
+    }
 }
 
 // Cancel after two records: the file holds the header and those two.

@@ -17,6 +17,7 @@
 #include "registry/ydyU.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -525,6 +526,36 @@ TEST(DataLink, BuildsConnectionStrings)
     EXPECT_TRUE(d.ConnectionString().isEmpty());
     EXPECT_FALSE(d.TestConnection());
     EXPECT_EQ(d.lblTestResult()->text(), GetMessageText(QStringLiteral("datalinkincomplete")));
+}
+
+} // namespace
+
+namespace {
+
+// The three pages as an operator sees them, each in front after its step;
+// with DORVEX_SCREENSHOT_DIR set the pictures are written there (docs/).
+TEST_F(ImportWizard, ThreePagesRender)
+{
+    const QString file = WriteSource(dir.path(), QStringLiteral("报名表"), QStringLiteral("xlsx"), Athletes());
+    QList<QImage> pages;
+    ImportAthletes(file, [&](TFrmImportFromExcel* wiz) {
+        wiz->resize(820, 560);
+        ClickBack(wiz);
+        wiz->FrameImport_SelectFile1()->MemoConnStr()->setPlainText(BuildConnectionString(file));
+        pages << wiz->grab().toImage();
+        ClickNext(wiz);
+        pages << wiz->grab().toImage();
+        ClickNext(wiz);
+        pages << wiz->grab().toImage();
+    });
+    ASSERT_EQ(pages.size(), 3);
+    for (const QImage& p : pages) EXPECT_FALSE(p.isNull());
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    const QString out = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR");
+    if (!out.isEmpty())
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(pages[i].save(QDir(out).filePath(QStringLiteral("import-wizard-%1.png").arg(i + 1))));
 }
 
 } // namespace

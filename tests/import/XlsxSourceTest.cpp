@@ -85,6 +85,28 @@ TEST(XlsxSource, CellTypesSheetsAndNames)
         EXPECT_EQ(source->openTable(QString::fromUtf8(form))->name(), QStringLiteral("Second Sheet$")) << form;
 }
 
+// Current Excel writes a second element named workbookPr inside an
+// extension, in its own namespace; only the spreadsheet one sets the date
+// system (otherwise every date of a 1904 workbook is 4 years and a day early).
+TEST(XlsxSource, DateSystemComesFromTheSpreadsheetNamespaceOnly)
+{
+    auto parts = SmallWorkbook();
+    for (auto& p : parts)
+        if (p.first == u"xl/workbook.xml")
+            p.second.replace("<workbookPr/>", "<workbookPr date1904=\"1\"/>");
+    for (auto& p : parts)
+        if (p.first == u"xl/workbook.xml")
+            p.second.replace("</workbook>",
+                             "<extLst><ext uri=\"{x}\" xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+                             "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst></workbook>");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mac.xlsx"));
+    WriteFile(file, MakeZip(parts));
+    auto table = OpenImportSource(WizardConnectionString(file))->openTable(QStringLiteral("运动员$"));
+    table->first();
+    EXPECT_EQ(table->value(2), QStringLiteral("2015-01-01")) << "serial 40543 in the 1904 system";
+}
+
 TEST(XlsxSource, BadFilesAreErrorsThatNameTheFile)
 {
     QTemporaryDir dir;

@@ -4,9 +4,17 @@
 #include "import/sources/Readers.h"
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QDate>
+#include <QProcess>
 #include <QFileInfo>
+#include <QTime>
 
 #include <mdbtools.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 #include <vector>
 
@@ -18,6 +26,15 @@ struct MdbCloser {
 struct TableDefCloser {
     void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
 };
+
+// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" naming a day that exists.
+bool IsPossibleDateText(const QString& text)
+{
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return false;
+    if (text.size() == 10) return true;
+    return text.size() == 19 && text[10] == u' ' && QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+}
 
 class AccessSource : public ImportSource {
 public:
@@ -85,6 +102,14 @@ protected:
                 nulls[c] = false;
                 const QString raw = QString::fromUtf8(buffers[c].data(), std::min<qsizetype>(len, qsizetype(bindSize)));
                 values[c] = cellText(types[c], raw);
+                // The library formats dates outside its range (year 9999,
+                // before 1900) as impossible texts such as "1900-01-00":
+                // refuse the cell rather than pass a wrong date on.
+                if (types[c] == MDB_DATETIME && !IsPossibleDateText(values[c]))
+                    throw ImportError(QStringLiteral("%1: table %2, row %3, column %4: the date cannot be read (it reads as \"%5\")")
+                                          .arg(location(), name)
+                                          .arg(table->rowCount() + 1)
+                                          .arg(fields[int(c)], values[c]));
             }
             table->appendRow(values, nulls);
             cells += cols;
@@ -119,8 +144,47 @@ private:
 
 } // namespace
 
+namespace {
+// Some damaged Access files make the library loop while its memory grows
+// without bound. The whole file is therefore read once by
+// dorvex-import-dump --check in a child process with a time and a memory
+// limit; only a file that passed is read here. Without the tool beside the
+// program (or inside that child) the file is read in this process.
+void CheckAccessInChild(const QString& file)
+{
+    if (qEnvironmentVariableIsSet("DORVEX_IMPORT_IN_PROCESS") || !QCoreApplication::instance()) return;
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dorvex-import-dump");
+    if (!QFileInfo(tool).isExecutable()) return;
+    constexpr int kSeconds = 60;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DORVEX_IMPORT_IN_PROCESS"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+#ifdef Q_OS_UNIX
+    p.setChildProcessModifier([] {
+        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+        setrlimit(RLIMIT_AS, &memory);
+        const rlimit cpu{kSeconds, kSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+    });
+#endif
+    p.start(tool, {QStringLiteral("--check"), file});
+    if (!p.waitForStarted()) return;
+    if (!p.waitForFinished(kSeconds * 1000)) {
+        p.kill();
+        p.waitForFinished();
+        throw ImportError(QStringLiteral("%1: the Access database is damaged (reading it did not end within %2 seconds)").arg(file).arg(kSeconds));
+    }
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return;
+    const QString said = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 1 && !said.isEmpty()) throw ImportError(said);
+    throw ImportError(QStringLiteral("%1: the Access database is damaged (reading it ran out of memory or time)").arg(file));
+}
+} // namespace
+
 std::unique_ptr<ImportSource> OpenAccess(const QString& file)
 {
     if (!QFileInfo(file).isFile()) throw ImportError(QStringLiteral("%1: the file does not exist").arg(file));
+    CheckAccessInChild(file);
     return std::make_unique<AccessSource>(file);
 }

@@ -11,7 +11,7 @@ std::unique_ptr<ImportSource> OpenSpreadsheet(const QString& file, bool header =
 std::unique_ptr<ImportSource> OpenXlsx(const QString& file, bool header = true);
 
 enum class XlsEngine {
-    Auto,    // FreeXL, falling back to our BIFF reader when FreeXL fails
+    Auto,    // our BIFF reader (FreeXL: the second reader tests check it against)
     FreeXL,  // FreeXL only
     Biff,    // our BIFF5/BIFF8 reader only
 };

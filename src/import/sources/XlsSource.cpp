@@ -475,6 +475,8 @@ public:
     {
         const int rc = freexl_open(QFile::encodeName(file).constData(), &m_xl.handle);
         if (rc != FREEXL_OK) throw ImportError(QStringLiteral("%1: FreeXL cannot open the workbook (error %2)").arg(file).arg(rc));
+        unsigned int version = 0;
+        m_biff5 = freexl_get_info(m_xl.handle, FREEXL_BIFF_VERSION, &version) == FREEXL_OK && version == FREEXL_BIFF_VER_5;
         unsigned int count = 0;
         if (freexl_get_info(m_xl.handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
             throw ImportError(QStringLiteral("%1: FreeXL finds no worksheet").arg(file));
@@ -516,8 +518,16 @@ protected:
                 case FREEXL_CELL_DOUBLE: grid.set(r, c, GeneralNumberText(v.value.double_value)); break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATETIME: {
+                    // FreeXL gives BIFF5 date-only cells a midnight time; a
+                    // date without a time of day reads as the date alone, as
+                    // in our reader and the other sources.
+                    QString t = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
+                    if (m_biff5 && t.endsWith(u" 00:00:00")) t.chop(9);
+                    grid.set(r, c, t);
+                    break;
+                }
                 case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME: grid.set(r, c, QString::fromUtf8(v.value.text_value ? v.value.text_value : "")); break;
                 default: break;
                 }
@@ -530,6 +540,7 @@ private:
     FreeXlHandle m_xl;
     QStringList m_tables;
     bool m_header;
+    bool m_biff5 = false; // FreeXL gives BIFF5 date-only cells a midnight time
     QHash<QString, ImportTable> m_cache;
 };
 
@@ -548,28 +559,14 @@ std::unique_ptr<ImportSource> OpenXls(const QString& file, bool header, XlsEngin
     if (!QFileInfo(file).isFile()) throw ImportError(QStringLiteral("%1: the file does not exist").arg(file));
     if (engine == XlsEngine::Biff) return std::make_unique<BiffSource>(readWhole(file), file, header);
     if (engine == XlsEngine::FreeXL) return std::make_unique<FreeXlSource>(file, header);
-    // Our reader walks every record first: FreeXL passes over some damage
-    // (a record whose length runs past its neighbours, a cell record too
-    // short for its fields) and returns what it got without an error.
+    // Our reader serves by default: it walks every record, so damage is
+    // reported at open (FreeXL passes over some damage without an error and
+    // returns partial sheets), and it is many times faster on large
+    // workbooks. FreeXL stays selectable (XlsEngine::FreeXL) and is the
+    // second reader the fixture tests check ours against.
     auto ours = std::make_unique<BiffSource>(readWhole(file), file, header);
     ours->probe();
-    try {
-        auto source = std::make_unique<FreeXlSource>(file, header);
-        source->probe();
-        // A workbook FreeXL opens but reads with other sheets, other titles or
-        // another number of rows than the records hold is one it misread.
-        if (source->tableNames() != ours->tableNames()) return ours;
-        for (const QString& t : ours->tableNames()) {
-            const auto a = source->openTable(t);
-            const auto b = ours->openTable(t);
-            if (a->fieldNames() != b->fieldNames() || a->rowCount() != b->rowCount()) return ours;
-        }
-        return source;
-    } catch (const ImportError&) {
-        // FreeXL refused the file or part of it (some files written by WPS
-        // and by Excel): our reader serves it.
-        return ours;
-    }
+    return ours;
 }
 
 std::unique_ptr<ImportSource> OpenXlsBytes(const QByteArray& bytes, const QString& name, bool header)

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The main SpreadsheetML namespace, transitional or strict (or none, as
+// some writers leave it).
+bool IsSpreadsheetNamespace(QStringView ns)
+{
+    return ns.isEmpty() || ns == u"http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           ns == u"http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
+
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
@@ -207,6 +215,10 @@ public:
             const auto t = r.next();
             if (t == QXmlStreamReader::EndDocument) break;
             if (t != QXmlStreamReader::StartElement) continue;
+            // Extension elements of later Excel versions reuse these local
+            // names in their own namespaces (x15ac etc.): only the
+            // spreadsheet namespace counts.
+            if (!IsSpreadsheetNamespace(r.xml().namespaceUri())) continue;
             const auto name = r.xml().name();
             if (name == u"workbookPr") {
                 const QString v = r.xml().attributes().value(QLatin1String("date1904")).toString();

@@ -32,9 +32,13 @@ QString Cell(QString v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    // --check: read every table, print nothing; exit 0, or 1 with the reason.
+    const bool check = !args.isEmpty() && args[0] == u"--check";
+    if (check) args.removeFirst();
     if (args.isEmpty() || args.size() > 2 || args[0] == u"--help" || args[0] == u"-h") {
-        std::fputs("usage: dorvex-import-dump <file or connection string> [table]\n"
+        std::fputs("usage: dorvex-import-dump [--check] <file or connection string> [table]\n"
+                   "  --check: read every table; exit status 0, or 1 with the reason\n"
                    "  without a table: the names of the source's tables, one per line\n"
                    "  with a table: its field names, then its rows, tab-separated\n",
                    args.isEmpty() || args.size() > 2 ? stderr : stdout);
@@ -45,6 +49,10 @@ int main(int argc, char** argv)
     if (QFileInfo(source).isFile() && !BuildConnectionString(source).isEmpty()) source = BuildConnectionString(source);
     try {
         auto src = OpenImportSource(source);
+        if (check) {
+            for (const QString& t : src->tableNames()) src->openTable(t);
+            return 0;
+        }
         if (args.size() == 1) {
             for (const QString& t : src->tableNames()) Print(t);
             return 0;

@@ -89,7 +89,8 @@ public:
     void prepare(const ImportTable& table, const QStringList& sourceCells);
 
 private:
-    bool execute(const QString& sql, QString* error);
+    // `matched`: the rows an update matched, as the server reports them.
+    bool execute(const QString& sql, QString* error, qint64* matched = nullptr);
 
     ImportParams m_params;
     TDM* m_dm;

@@ -1,6 +1,7 @@
 #pragma once
 // Comma-separated text of the export: one line of column titles, one line
-// per row, values joined by ",", CR LF line ends, the ANSI code page.
+// per row, values joined by ",", CR LF line ends, the ANSI code page (or
+// UTF-8 with a byte-order mark, for names the code page cannot hold).
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,19 @@ public:
     // lines added so far.
     void addLine(const QStringList& values);
     qint64 lineCount() const { return m_lines; }
+    // UTF-8 with a byte-order mark instead of the ANSI code page.
+    void setUtf8(bool on) { m_utf8 = on; }
+    bool utf8() const { return m_utf8; }
+    // The distinct characters of the lines so far that the ANSI code page
+    // cannot hold (they would be written as "?").
+    QString charactersLostInAnsi() const;
     bool save();
     QString errorText() const { return m_error; }
 
 private:
     QString m_file;
-    QByteArray m_bytes;
+    QString m_text;
+    bool m_utf8 = false;
     qint64 m_lines = 0;
     QString m_error;
 };
