@@ -309,6 +309,13 @@ TEST_F(Designer, ExpressionEditorListsFieldsVariablesAndFunctions)
     emit tree->itemDoubleClicked(field, 0);
     emit tree->itemDoubleClicked(find(QStringLiteral("function DateToCStr(ADateTime: TDateTime): string")), 0);
     EXPECT_EQ(editor.text(), QStringLiteral("名次：[frxDBDataset1.\"XM\"][DateToCStr()]"));
+    EXPECT_NE(find(QStringLiteral("变量")), nullptr);
+    // The group captions come from the language file.
+    SetCurrentLanguage(QStringLiteral("ENGLISH"));
+    LoadMessageTexts();
+    ExpressionEditor english(r, {}, {});
+    EXPECT_EQ(english.tvItems()->findItems(QStringLiteral("Functions"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(english.windowTitle(), QStringLiteral("Text editor"));
 }
 
 // Design mode on a template that does not exist: the designer opens on an

@@ -1,5 +1,6 @@
 #include "report/designer/ExpressionEditor.h"
 
+#include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
 #include "report/ScriptFunctions.h"
 
@@ -81,13 +82,18 @@ ExpressionEditor::ExpressionEditor(const Report& report, const QList<std::shared
     for (const DataSetRef& d : report.datasets)
         if (!named.contains(d.dataSetName.toLower())) group(m_items, d.dataSetName);
 
-    QTreeWidgetItem* vars = group(m_items, QStringLiteral("变量"));
+    // The group captions from the window's section of the language file.
+    auto caption = [this](const char* key, const QString& chinese) {
+        const QString text = GetLanguageText(objectName(), QLatin1String(key));
+        return text.isEmpty() ? chinese : text;
+    };
+    QTreeWidgetItem* vars = group(m_items, caption("Variables.Caption", QStringLiteral("变量")));
     vars->setData(0, Qt::UserRole, QStringLiteral("Variables"));
     for (const Variable& v : report.variables) leaf(vars, v.name, QStringLiteral("[%1]").arg(v.name));
     for (const char* system : {"Page#", "TotalPages#", "Line#", "Date", "Time"})
         leaf(vars, QLatin1String(system), QStringLiteral("[%1]").arg(QLatin1String(system)));
 
-    QTreeWidgetItem* funcs = group(m_items, QStringLiteral("函数"));
+    QTreeWidgetItem* funcs = group(m_items, caption("Functions.Caption", QStringLiteral("函数")));
     funcs->setData(0, Qt::UserRole, QStringLiteral("Functions"));
     for (const QString& decl : SystemFunctionDeclarations()) {
         // "function Name(args): type" → "[Name()]"
