@@ -16,6 +16,7 @@
 #include "forms/controls/DblClickTabControl.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
+#include "shell/NavigateU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,10 @@ void TFrmMain::LanguageChanged()
 
 TFrmMain::~TFrmMain()
 {
+    // Document windows still open die with the document area after this
+    // body; they must not report back to a half-destroyed main window.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (QWidget* w = sub->widget()) disconnect(w, nullptr, this, nullptr);
     if (g_main == this) g_main = nullptr;
 }
 
@@ -231,6 +236,28 @@ void TFrmMain::buildActions()
                                        action(QStringLiteral("EditCopy1")), action(QStringLiteral("EditPaste1")),
                                        action(QStringLiteral("EditSelectAll1"))});
 
+    // What each register is for, shown under its tile on the navigation page
+    // and in the status bar.
+    const std::pair<const char*, const char*> hints[] = {
+        {"bsxm", "比赛项目及其分类的登记与打印"},
+        {"dbd", "参赛代表队的登记与打印"},
+        {"ydy", "各代表队运动员的登记、照片与报项"},
+        {"tuan", "参加集体项目的集体"},
+        {"tuanyuan", "集体项目的成员"},
+        {"optinfo", "操作员、密码与权限"},
+        {"setup", "本机的系统设置"},
+        {"grbs", "个人项目的报名、分组与成绩录入"},
+        {"ttbs", "集体项目的报名、分组与成绩录入"},
+    };
+    for (const auto& [name, hint] : hints) action(QString::fromLatin1(name))->setStatusTip(QString::fromUtf8(hint));
+    for (const char* n : {"Navigation", "nav_jczl", "nav_bsxmjcj"}) {
+        const QString name = QString::fromLatin1(n);
+        setActionHandler(name, [this, name] {
+            auto* nav = OpenDocumentWindow<TFrmNavigate>();
+            const QVariant page = action(name)->data();
+            if (nav && page.isValid()) nav->SelectPage(page.toInt());
+        });
+    }
     setActionHandler(QStringLiteral("exitsystem"), [this] { close(); });
     setActionHandler(QStringLiteral("Logout"), [this] { Logout(); });
     setActionHandler(QStringLiteral("LocalHelp"), [this] {
@@ -835,6 +862,12 @@ void TFrmMain::AfterLogin()
     m_btnLogout->show();
     RefreshMessageButton();
     UpdateActions();
+}
+
+void TFrmMain::OpenNavigationIfWanted()
+{
+    if (ReadIniBool(StockIniFileName(), QStringLiteral("style"), QStringLiteral("Navigation"), true))
+        action(QStringLiteral("Navigation"))->trigger();
 }
 
 void TFrmMain::UpdateActions()

@@ -68,6 +68,9 @@ public:
     void Logout();
     // Called after a successful login (status bar, message button, actions).
     void AfterLogin();
+    // After a login through the login dialog: the navigation page when
+    // [style] Navigation asks for it.
+    void OpenNavigationIfWanted();
 
     // Re-evaluates every action's "enabled when" at once.
     void UpdateActions();

@@ -16,7 +16,10 @@
 bool DefaultLogin(TFrmMain* main)
 {
     TFrmLogin dlg(main);
-    dlg.setAfterLogin([main] { main->AfterLogin(); });
+    dlg.setAfterLogin([main] {
+        main->AfterLogin();
+        main->OpenNavigationIfWanted();
+    });
     return dlg.exec() == QDialog::Accepted;
 }
 
