@@ -6,7 +6,6 @@
 #include "import/sources/ImportSource.h"
 
 #include <QLocale>
-#include <mariadb/mysql.h>
 #include <algorithm>
 #include <optional>
 #include <cmath>
@@ -131,29 +130,17 @@ ImportRunner::RowStatements ImportRunner::buildRow(const ImportTable& table, boo
     return s;
 }
 
-bool ImportRunner::execute(const QString& sql, QString* error, qint64* matched)
+bool ImportRunner::execute(const QString& sql, QString* error)
 {
     Connection& c = m_dm->dmglobal;
     // With autocommit on and no transaction open a statement commits by
     // itself: the same effect as ExecSQL's own transaction, one round trip.
-    bool ok = false;
     if (m_autocommit && !c.InTransaction()) {
-        ok = c.Exec(sql);
-        if (!ok) *error = c.ErrorText();
-    } else {
-        ok = m_dm->ExecSQL(sql, error, false);
+        if (c.Exec(sql)) return true;
+        *error = c.ErrorText();
+        return false;
     }
-    if (ok && matched) {
-        // "Rows matched: 1  Changed: 0  Warnings: 0": matched, not changed,
-        // so an update that writes the same values still counts.
-        *matched = 0;
-        if (const char* info = c.handle() ? mysql_info(c.handle()) : nullptr) {
-            const QByteArray text(info);
-            const int at = text.indexOf("matched:");
-            if (at >= 0) *matched = text.mid(at + 8).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return ok;
+    return m_dm->ExecSQL(sql, error, false);
 }
 
 ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCells, bool overwrite)
@@ -181,9 +168,11 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
             bool updated = false;
             if (s.update.isEmpty()) {
                 wrote = execute(s.insert, &error);
-            } else if (!m_autocommit) {
-                // Each statement in its own transaction: count first. A
-                // count that failed is no answer, so the row is reported.
+            } else {
+                // Count first (an update that tests its own single match in a
+                // subquery was measured far slower: the server scans the
+                // table for every row). A count that failed is no answer, so
+                // the row is reported rather than inserted as a second copy.
                 const std::optional<qlonglong> matches = m_dm->CountRecords(m_params.tableName, s.where, &error);
                 if (matches && *matches == 1) {
                     wrote = execute(s.update, &error);
@@ -191,18 +180,6 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
                 } else if (matches) {
                     wrote = execute(s.insert, &error);
                 }
-            } else {
-                // The update carries its own test that exactly one row
-                // matches, so the count and the update are one round trip;
-                // the server says how many rows it matched. A failed update
-                // is reported, never followed by an insert that could write
-                // a second copy of an existing row.
-                qint64 matched = 0;
-                wrote = execute(s.update + QStringLiteral(" and (select count(*) from ") + m_params.tableName +
-                                    QStringLiteral(" where ") + s.where + QStringLiteral(")=1"),
-                                &error, &matched);
-                if (wrote && matched == 1) updated = true;
-                else if (wrote) wrote = execute(s.insert, &error);
             }
             if (wrote) ++(updated ? n.updated : n.inserted);
             else {

@@ -89,8 +89,7 @@ public:
     void prepare(const ImportTable& table, const QStringList& sourceCells);
 
 private:
-    // `matched`: the rows an update matched, as the server reports them.
-    bool execute(const QString& sql, QString* error, qint64* matched = nullptr);
+    bool execute(const QString& sql, QString* error);
 
     ImportParams m_params;
     TDM* m_dm;
