@@ -117,7 +117,7 @@ int TBrowserModel::columnCount(const QModelIndex& parent) const
 QVariant TBrowserModel::data(const QModelIndex& index, int role) const
 {
     DataSet* ds = dataSet();
-    if (!ds || !index.isValid() || !ds->Active()) return {};
+    if (!ds || !m_window || !index.isValid() || !ds->Active()) return {};
     const int field = FieldOfColumn(index.column());
     switch (role) {
     case Qt::DisplayRole: {
@@ -161,6 +161,7 @@ QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int
         if (role == Qt::DisplayRole && !m_columns.isEmpty()) return m_titles.value(section);
         // Title alignment and font chosen in the column properties dialog.
         if (role == Qt::TextAlignmentRole || role == Qt::FontRole) {
+            if (!m_window) return {};
             auto* styles = qobject_cast<GridStyleDelegate*>(m_window->DBGrid1()->itemDelegate());
             if (!styles || !styles->hasStyle(section)) return {};
             const ColumnStyle& st = styles->style(section);
@@ -270,7 +271,13 @@ TBaseDataForm::TBaseDataForm(QWidget* parent)
     buildUi();
 }
 
-TBaseDataForm::~TBaseDataForm() { saveKeyWordHistory(); }
+TBaseDataForm::~TBaseDataForm()
+{
+    saveKeyWordHistory();
+    // QDialog's destructor still hides the grid, and the header then asks
+    // the model for titles and fonts: by then this window is half gone.
+    m_model->DetachWindow();
+}
 
 
 void TBaseDataForm::buildUi()

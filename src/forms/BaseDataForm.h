@@ -81,6 +81,10 @@ public:
     // the data set's edit buffer of the current row and stay cached until
     // the window's SaveEdits.
     void SetEditable(bool on) { m_editable = on; }
+
+    // The window is going away: the model (a child destroyed after the
+    // window's own members) must not call into it from then on.
+    void DetachWindow() { m_window = nullptr; }
     bool Editable() const { return m_editable; }
 
     int columnCount(const QModelIndex& parent = {}) const override;

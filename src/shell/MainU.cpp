@@ -675,6 +675,7 @@ void TFrmMain::addTabFor(TBaseMDIChildForm* doc)
     const QString key = doc->windowKey();
     if (m_windowKeys.contains(key)) return;
     m_docsByKey.insert(key, doc);
+    m_docObjectsByKey.insert(key, doc);
     m_windowKeys << key;
     const QSignalBlocker block(m_tabs);
     const int i = m_tabs->addTab(doc->windowTitle() + QStringLiteral("    "));
@@ -710,9 +711,10 @@ void TFrmMain::documentActivated(QMdiSubWindow* sub)
 void TFrmMain::documentDestroyed(QObject* doc)
 {
     for (int i = 0; i < m_windowKeys.size(); ++i) {
-        auto it = m_docsByKey.find(m_windowKeys[i]);
-        if (it != m_docsByKey.end() && (it->isNull() || it->data() == doc)) {
-            m_docsByKey.erase(it);
+        const QString& key = m_windowKeys[i];
+        if (m_docObjectsByKey.value(key) == doc) {
+            m_docsByKey.remove(key);
+            m_docObjectsByKey.remove(key);
             m_windowKeys.removeAt(i);
             m_tabs->removeTab(i);
             break;

@@ -124,6 +124,9 @@ private:
     TDblClickTabControl* m_tabs = nullptr;
     QStringList m_windowKeys;
     QHash<QString, QPointer<TBaseMDIChildForm>> m_docsByKey;
+    // The same documents as plain objects: when a document's destroyed
+    // signal arrives its class part is gone, so it is found by address only.
+    QHash<QString, const QObject*> m_docObjectsByKey;
     QToolBar* m_toolCommon = nullptr;
     QToolBar* m_toolSupport = nullptr;
     QMenu* m_popupBar = nullptr;

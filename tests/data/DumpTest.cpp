@@ -139,13 +139,15 @@ TEST_F(DumpTest, BrokenScriptsStopAtTheFailingStatement)
     // Cut inside the photographs' insert.
     const qsizetype cut = full.indexOf("INSERT INTO `kf_yun_dong_yuan`") + 5000;
     ASSERT_GT(cut, 5000);
+    // Embedded NULs: the length comes from the array, not from the text.
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR binary";
     struct Case {
         const char* what;
         QByteArray script;
         const char* error;
     } cases[] = {
         {"truncated dump", full.left(cut), "ERROR 1064: "},
-        {"not SQL", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR binary", 25), "ERROR 1064: "},
+        {"not SQL", QByteArray(png, sizeof png - 1), "ERROR 1064: "},
         {"missing table", "create table a (x int);\ninsert into a values (1);\n\ninsert into nope values (2);\nselect 1;",
          "ERROR 1146: "},
     };

@@ -158,7 +158,7 @@ TEST(BadInput, DamagedXlsFiles)
              qToLittleEndian<uint32_t>(0x0FFFFFFF, s.data() + p + 8); // unique strings
          }), "shared string"},
         {"text.xls", QByteArray("a,b\r\n1,2\r\n"), "not a spreadsheet"},
-        {"xlsx-inside.xls", QByteArray("PK\x03\x04garbage-after-the-signature", 33), "zip"},
+        {"xlsx-inside.xls", QByteArrayLiteral("PK\x03\x04garbage-after-the-signature"), "zip"},
     };
     for (const Case& c : cases) {
         const QString file = dir.filePath(QString::fromUtf8(c.name));
