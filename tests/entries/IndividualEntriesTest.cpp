@@ -11,6 +11,11 @@
 #include "forms/controls/SPBtnClearComboBox.h"
 #include "registry/grbsInputU.h"
 #include "registry/grbsU.h"
+#include "common/AnsiCodec.h"
+#include "forms/BaseForm.h"
+#include "import/sources/ConnectionString.h"
+#include "import/wizard/ImpStringgrid.h"
+#include "import/wizard/ImportFromExcelU.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +23,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -378,4 +387,62 @@ TEST_F(IndividualEntries, TheRowHandleFollowsTheFocusedRowAndItsDropMovesThatEnt
     w->cboXM()->DoChange();
     EXPECT_EQ(w->Query1()->RecordCount(), 0);
     EXPECT_FALSE(handle->isVisible());
+}
+
+namespace {
+QString TitleOf(QTableView* grid, const QString& field)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal, FieldNameRole).toString() == field)
+            return grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return field;
+}
+} // namespace
+
+// Import from the window's button: the root is refused, a group receives
+// the rows with its code, and what the list borrows from the athlete and
+// the event is marked "*" and never written.
+TEST_F(IndividualEntries, ImportGoesIntoTheSelectedGroup)
+{
+    auto w = Open<TFrmgrbs>();
+    {
+        BoxAnswerer boxes(QMessageBox::Ok);
+        ModalScript none({});
+        w->btnImport()->click();
+        EXPECT_EQ(boxes.texts, QStringList{Msg("plsselzhu")});
+        EXPECT_EQ(none.unexpected, 0);
+    }
+    Select(w.get(), QStringLiteral("0200000000"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("entries.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToAnsi(TitleOf(w->DBGrid1(), QStringLiteral("YDYID")) + u',' + TitleOf(w->DBGrid1(), QStringLiteral("XMID")) + u',' +
+                       TitleOf(w->DBGrid1(), QStringLiteral("YDYName")) + QStringLiteral("\r\n000002,A02,李四\r\n000003,A01,王五\r\n")));
+    }
+    QStringList marked;
+    QString report;
+    ModalScript script({[&](QWidget* d) {
+        auto* wiz = qobject_cast<TFrmImportFromExcel*>(d);
+        ASSERT_NE(wiz, nullptr);
+        wiz->FrameImport_SelectFile1()->rbInputConnStr()->click();
+        wiz->FrameImport_SelectFile1()->MemoConnStr()->setPlainText(BuildConnectionString(csv));
+        wiz->btnNext()->click();
+        TImpStringgrid* g = wiz->FrameImport_FieldMap1()->ImpStringgrid1();
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (g->Cell(r, 0).startsWith(u'*')) marked << g->Cell(r, 1);
+        wiz->btnNext()->click();
+        report = wiz->FrameImport_Report1()->MemoReport()->toPlainText();
+        wiz->btnFinished()->click();
+    }});
+    w->btnImport()->click();
+    EXPECT_EQ(script.stepsRun(), 1);
+    EXPECT_TRUE(marked.contains(TitleOf(w->DBGrid1(), QStringLiteral("YDYName"))));
+    EXPECT_TRUE(report.contains(Msg("sumimp", {2, 2, 0, 0}))) << report.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select YDYID,XMID,ZID from kf_ge_ren_bi_sai where ZID='0200000000' order by YDYID,XMID")),
+              (QList<QList<QString>>{{QStringLiteral("000002"), QStringLiteral("A01"), QStringLiteral("0200000000")},
+                                     {QStringLiteral("000002"), QStringLiteral("A02"), QStringLiteral("0200000000")},
+                                     {QStringLiteral("000003"), QStringLiteral("A01"), QStringLiteral("0200000000")}}));
+    EXPECT_EQ(Listed(w.get()).filter(QStringLiteral("000003/A01")).size(), 1) << "the list is read again";
 }
