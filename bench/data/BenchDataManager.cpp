@@ -57,38 +57,37 @@ void runProcess(const QString& program, const QStringList& args, const QString& 
 }
 
 // Answers the window's questions (restore: yes; backup first: no) and stops
-// the clock when a message box appears, which is the end of the work.
+// the clock when a message box is shown, which is the end of the work. It
+// watches the show events instead of polling, so the window's threads get
+// the whole machine while they work.
 class Answerer : public QObject {
 public:
-    Answerer()
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == m_last) return;
-            m_last = box;
-            const QString text = box->text();
-            QTimer::singleShot(0, box, [this, box, text] {
-                if (text == MessageText(QStringLiteral("SureRestore"))) {
-                    box->button(QMessageBox::Yes)->click();
-                } else if (box->button(QMessageBox::No)) {
-                    box->button(QMessageBox::No)->click();
-                } else {
-                    lastText = text;
-                    elapsedMs = clock.nsecsElapsed() / 1e6;
-                    box->button(QMessageBox::Ok)->click();
-                }
-            });
-        });
-        m_timer.start();
-    }
+    Answerer() { qApp->installEventFilter(this); }
+    ~Answerer() override { qApp->removeEventFilter(this); }
     QElapsedTimer clock;
     double elapsedMs = 0;
     QString lastText;
 
-private:
-    QTimer m_timer;
-    QPointer<QMessageBox> m_last; // a new box may reuse the address of the last one
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(o);
+        if (!box || e->type() != QEvent::Show) return false;
+        const double at = clock.nsecsElapsed() / 1e6;
+        const QString text = box->text();
+        QTimer::singleShot(0, box, [this, box, text, at] {
+            if (text == MessageText(QStringLiteral("SureRestore"))) {
+                box->button(QMessageBox::Yes)->click();
+            } else if (box->button(QMessageBox::No)) {
+                box->button(QMessageBox::No)->click();
+            } else {
+                lastText = text;
+                elapsedMs = at;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        return false;
+    }
 };
 
 double timeClick(TFrmDataManager& w, const char* button)

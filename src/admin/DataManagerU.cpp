@@ -463,8 +463,11 @@ void TFrmDataManager::btnRestoreClick()
         const bool hasTables = probe.Open() &&
                                !probe.QueryValue(QStringLiteral("show tables"), &ok).isNull() && ok;
         if (hasTables) {
+            // Beside the dump when that folder takes files, else in the program folder.
+            QDir folder = QFileInfo(file).absoluteDir();
+            if (!QFileInfo(folder.path()).isWritable()) folder = QDir(ProgramFolder());
             const QString backup =
-                QFileInfo(file).absoluteDir().filePath(
+                folder.filePath(
                     ProposedBackupName(p.database, m_ui->FrameConnect1->cboHostName()->currentText().trimmed(),
                                        QDateTime::currentDateTime()) +
                     QStringLiteral(".sql"));
