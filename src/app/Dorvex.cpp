@@ -20,6 +20,7 @@
 #include "shell/Application.h"
 #include "shell/MainU.h"
 #include "shell/StartU.h"
+#include "shell/UpdateU.h"
 #include "utilities/AboutU.h"
 #include "utilities/AdjustDateTimeU.h"
 #include "utilities/ExpU.h"
@@ -70,6 +71,13 @@ int RunInteractiveStart(QApplication& app)
         calculator = new TfrmExp(main);
         calculator->setWindowFlag(Qt::Window);
         return calculator;
+    };
+    std::unique_ptr<TUpdateThread> update;
+    hooks.startUpdateCheck = [&update] {
+        update.reset(StartUpdateCheck(TFrmMain::instance(), QStringLiteral(DORVEX_VERSION)));
+    };
+    hooks.stopUpdateCheck = [&update] {
+        if (update) update->Stop();
     };
     return RunInteractive(app, hooks);
 }

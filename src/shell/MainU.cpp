@@ -271,7 +271,13 @@ void TFrmMain::buildActions()
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-dserver")});
     });
     setActionHandler(QStringLiteral("update"), [this] {
-        RunProgram(ProgramFolder() + QStringLiteral("qelmarup"));
+        // Closing without a running updater would leave the operator with
+        // neither the old program nor a new one.
+        const QString updater = ProgramFolder() + QStringLiteral("qelmarup");
+        if (!RunProgram(updater)) {
+            QMessageBox::critical(this, msg("MTError"), FormatText(GetMessageText(QStringLiteral("FileDoesNotExist")), {updater}));
+            return;
+        }
         m_closingForUpdate = true;
         close();
     });
@@ -419,6 +425,10 @@ void TFrmMain::buildCentral()
     m_chkAutoRemind = new QCheckBox(QStringLiteral("有升级版本时，请通知我。"), m_panelUpdate);
     m_chkAutoRemind->setObjectName(QStringLiteral("chkAutoRemindUpdate"));
     m_chkAutoRemind->setChecked(AppSettings().autoRemindUpdate != 0);
+    connect(m_chkAutoRemind, &QCheckBox::clicked, this, [](bool on) {
+        AppSettings().autoRemindUpdate = on ? 1 : 0;
+        WriteIniInteger(StockIniFileName(), QStringLiteral("switch"), QStringLiteral("bAutoRemindUpdate"), on ? 1 : 0);
+    });
     uh->addWidget(m_chkAutoRemind);
     uh->addStretch(1);
     auto* yes = new QPushButton(QStringLiteral("是"), m_panelUpdate);
