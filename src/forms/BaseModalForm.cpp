@@ -89,7 +89,7 @@ void TBaseModalForm::FormShow()
     }
 }
 
-void TBaseModalForm::btnHelpClick() { ShowHelpContext(helpContext()); }
+void TBaseModalForm::btnHelpClick() { ShowHelpContext(helpContext(), this); }
 
 bool HandleModalKey(QDialog* dialog, QWidget* focus, QKeyEvent* e, QPushButton* cancel)
 {

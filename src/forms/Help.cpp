@@ -1,22 +1,29 @@
 #include "forms/Help.h"
 
+#include "common/Messages.h"
 #include "common/Pictures.h"
 #include "common/ProgramFolder.h"
 #include "i18n/Language.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 
 QString HelpFolder() { return ProgramFolder() + QStringLiteral("HELP/") + CurrentLanguage() + QLatin1Char('/'); }
 
 QString HelpFileForContext(int context)
 {
-    const QString topic = HelpFolder() + QString::number(context) + QStringLiteral(".html");
-    if (context > 0 && QFileInfo::exists(topic)) return topic;
-    return HelpFolder() + QStringLiteral("index.html");
+    if (context <= 0) return HelpFolder() + QStringLiteral("index.html");
+    return HelpFolder() + QString::number(context) + QStringLiteral(".html");
 }
 
-bool ShowHelpContext(int context)
+bool ShowHelpContext(int context, QWidget* parent)
 {
     const QString f = HelpFileForContext(context);
-    return QFileInfo::exists(f) && OpenDocument(f);
+    if (!QFileInfo::exists(f)) {
+        QMessageBox::information(parent ? parent : QApplication::activeWindow(), MessageText(QStringLiteral("MTInformation")),
+                                 FormatText(MessageText(QStringLiteral("FileDoesNotExist")), {f}));
+        return false;
+    }
+    return OpenDocument(f);
 }

@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -48,6 +49,31 @@ constexpr const char* kDefaultHome = "https://www.qelmar.com/";
 constexpr const char* kFeedbackMail = "mailto:support@qelmar.com";
 
 QString msg(const char* key) { return MessageText(QString::fromLatin1(key)); }
+// F1 anywhere opens the help page of the window the key was pressed in: the
+// nearest window of ours with a page, else the main window's local help.
+class HelpKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() != Qt::Key_F1 || ke->modifiers() != Qt::NoModifier) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !g_main) return false;
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (auto* f = qobject_cast<TBaseForm*>(p); f && f->helpContext() > 0) {
+                ShowHelpContext(f->helpContext(), f);
+                return true;
+            }
+            if (p == g_main) {
+                g_main->action(QStringLiteral("LocalHelp"))->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+};
 } // namespace
 
 TFrmMain* TFrmMain::instance() { return g_main; }
@@ -64,6 +90,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     buildToolBars();
     buildCentral();
     buildStatusBar();
+    qApp->installEventFilter(new HelpKeyFilter(this));
 
     // Database and host in the status bar; an empty host is the local server.
     const QString host = AppSettings().host.isEmpty() ? QStringLiteral("localhost") : AppSettings().host;
@@ -262,7 +289,7 @@ void TFrmMain::buildActions()
     setActionHandler(QStringLiteral("Logout"), [this] { Logout(); });
     setActionHandler(QStringLiteral("LocalHelp"), [this] {
         TBaseMDIChildForm* doc = activeDocument();
-        ShowHelpContext(doc ? doc->helpContext() : 0);
+        ShowHelpContext(doc ? doc->helpContext() : 0, this);
     });
     setActionHandler(QStringLiteral("datamanager"), [] {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-dm")});

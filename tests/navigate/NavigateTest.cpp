@@ -139,6 +139,13 @@ TEST_F(NavigateEnv, TilesShowCleanedCaptionsWithCountsAndRefreshWhenShownAgain)
     EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("ListView_InitDataGroup"))->text(), GetMessageText(QStringLiteral("jczlsz")));
     EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("ListView_VSGroup"))->text(), GetMessageText(QStringLiteral("bs")));
 
+    if (const QString shots = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        main->resize(1024, 600);
+        nav->SelectPage(0);
+        QCoreApplication::processEvents();
+        main->grab().save(shots + QStringLiteral("/screenshot-navigation.png"));
+    }
+
     // The other two actions bring the same page forward on their own page.
     main->action(QStringLiteral("nav_jczl"))->trigger();
     EXPECT_EQ(navigation(), nav);
