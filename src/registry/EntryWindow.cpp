@@ -49,6 +49,8 @@ TEntryRowHandle::TEntryRowHandle(TBaseDataForm* window, QString entryKey)
     , m_key(std::move(entryKey))
 {
     setObjectName(QStringLiteral("PanelDrag"));
+    // A handle to drag, not a caption the operator edits in place.
+    setProperty("noCaptionEdit", true);
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -178,6 +180,22 @@ TEntryWindow::TEntryWindow(ZhuKind kind, QWidget* parent)
         addEvent();
         addDelegation();
     }
+    // The filters stand in a panel of their own above the sort band, which
+    // keeps the band narrow enough for the tree beside it.
+    auto* top = new QFrame(GridArea());
+    top->setObjectName(QStringLiteral("PanelTop"));
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(2, 2, 2, 2);
+    topRow->setSpacing(8);
+    for (TKeyComboBox* box : kind == ZhuKind::Individual ? QList<TKeyComboBox*>{m_cboDBD, m_cboXM}
+                                                          : QList<TKeyComboBox*>{m_cboXM, m_cboDBD}) {
+        box->setMinimumWidth(120);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        topRow->addWidget(box->parentWidget());
+    }
+    topRow->addStretch(1);
+    if (auto* area = qobject_cast<QBoxLayout*>(GridArea()->layout())) area->insertWidget(0, top);
     connect(m_cboDBD, &TKeyComboBox::Change, this, &TEntryWindow::cboDBDChange);
     connect(m_cboXM, &TKeyComboBox::Change, this, &TEntryWindow::cboXMChange);
 }
