@@ -25,8 +25,7 @@ QString ZhuFilter(const QString& code, bool includeChildren)
     return ClassFilter(code, includeChildren, QStringLiteral("a.ZID"));
 }
 
-bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid,
-                      QString* error)
+QString MoveEntrySQL(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid)
 {
     const ZhuTables t = ZhuTablesOf(kind);
     const bool root = groupCode == QLatin1String(RootClassCode);
@@ -37,8 +36,14 @@ bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& ent
     // move then changes nothing, like the move of an entry deleted meanwhile.
     if (!root)
         sql += QStringLiteral(" and exists (select 1 from %1 z where z.ZID=%2)").arg(t.groupTable, Quoted(groupCode));
+    return sql;
+}
+
+bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid,
+                      QString* error)
+{
     QString e;
-    const bool ok = TDM::Instance()->ExecSQL(sql, &e);
+    const bool ok = TDM::Instance()->ExecSQL(MoveEntrySQL(kind, groupCode, entryKey, xmid), &e);
     if (!ok && error) *error = e;
     return ok;
 }

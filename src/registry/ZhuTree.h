@@ -30,6 +30,7 @@ QString ZhuFilter(const QString& code, bool includeChildren);
 // Moves one entry into a group; the root takes it out of every group (ZID
 // NULL). One statement in its own transaction; an entry or a group that no
 // longer exists changes nothing and is no error.
+QString MoveEntrySQL(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid);
 bool MoveEntryToGroup(ZhuKind kind, const QString& groupCode, const QString& entryKey, const QString& xmid,
                       QString* error = nullptr);
 // Deletes the entries carrying exactly this group code (not those of its

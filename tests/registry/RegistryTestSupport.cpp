@@ -123,6 +123,7 @@ void ModalScript::tick()
     QWidget* w = QApplication::activeModalWidget();
     if (!w || qobject_cast<QMessageBox*>(w) || m_handled.contains(w)) return;
     m_handled << w;
+    w->installEventFilter(this);
     if (m_next >= m_steps.size()) {
         ++unexpected;
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
@@ -130,6 +131,12 @@ void ModalScript::tick()
     }
     const Step step = m_steps[m_next++];
     step(w);
+}
+
+bool ModalScript::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::Hide) m_handled.removeIf([o](const QPointer<QWidget>& w) { return !w || w == o; });
+    return QObject::eventFilter(o, e);
 }
 
 QString Msg(const char* key, const QVariantList& args)

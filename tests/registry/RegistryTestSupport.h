@@ -64,6 +64,12 @@ public:
     int stepsRun() const { return int(m_next); }
     int unexpected = 0;
 
+protected:
+    // A handled dialog that hides becomes new again: shown once more (a
+    // refused save brings it back) it takes the next step, also when no
+    // tick ran while it was hidden.
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void tick();
     std::vector<Step> m_steps;
