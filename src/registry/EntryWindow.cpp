@@ -69,6 +69,8 @@ TEntryRowHandle::TEntryRowHandle(TBaseDataForm* window, QString entryKey)
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &TEntryRowHandle::Place);
     connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, &TEntryRowHandle::Place);
     grid->installEventFilter(this);
+    // The row titles are wide enough for the handle, which never hides a cell.
+    grid->verticalHeader()->setMinimumWidth(grid->DefaultRowHeight() + 6);
 }
 
 QMimeData* TEntryRowHandle::EntryMime(const QString& key, const QString& xmid)

@@ -4,9 +4,12 @@
 #include "EntriesTestSupport.h"
 
 #include "common/User.h"
+#include "forms/controls/DBGridH.h"
 #include "i18n/Multilanguage.h"
 #include "registry/grbsInputU.h"
 #include "registry/grbsU.h"
+#include <QLineEdit>
+#include <QComboBox>
 #include "registry/ttbsInputU.h"
 #include "registry/ttbsU.h"
 #include "shell/MainU.h"
@@ -75,4 +78,53 @@ TEST_F(EntryWindows, MainWindowOpensThemByTheOperatorsRights)
     EXPECT_TRUE(main.CloseAllDocuments());
     QApplication::processEvents();
     EXPECT_TRUE(main.documentWindows().isEmpty());
+}
+
+// Both windows with marks typed, as an operator sees them; with
+// DORVEX_SCREENSHOT_DIR set, their pictures and those of their dialogs are
+// saved there.
+TEST_F(EntryWindows, BothWindowsShowTheMarksAsStoredAndScreenshots)
+{
+    Exec(QStringLiteral(
+        "insert into kf_ge_ren_bi_sai (YDYID,XMID,ZID,s1,s2,s3,s4,s5,s6,s7,s8,s9,s,Score,place) values "
+        "('000001','A01','0101000000','9.10','9.20','9.05','9.15','9.10','9.00','9.20','9.10','9.15','-0.10','9.02','第一名'),"
+        "('000004','A01','0101000000','8.90','9.00','8.95','8.85','9.00','8.90','8.95','9.00','8.90','','8.93','第二名'),"
+        "('000001','A02','0101000000','9.00','8.95','9.05','9.00','8.90','9.10','9.00','8.95','9.05','','9.00','第一名'),"
+        "('000002','A03','0200000000','','','','','','','','','','','',NULL);"
+        "insert into kf_tuan_ti values ('T1','北京集体','0001'),('T2','上海集体','0002');"
+        "insert into kf_tuan_ti_bi_sai (TTID,XMID,ZID,s1,s2,s3,s4,s5,s6,s7,s8,s9,s,Score,place) values "
+        "('T1','C01','0100000000','9.30','9.25','9.35','9.30','9.20','9.30','9.25','9.30','9.35','','9.29','第一名'),"
+        "('T2','C01','0100000000','9.10','9.15','9.05','9.10','9.20','9.10','9.15','9.05','9.10','-0.05','9.06','第二名')"));
+    const QString shots = qEnvironmentVariable("DORVEX_SCREENSHOT_DIR");
+    auto grbs = Open<TFrmgrbs>();
+    grbs->resize(1280, 560);
+    Select(grbs.get(), QStringLiteral("0100000000"));
+    ASSERT_TRUE(grbs->Query1()->Locate(QStringLiteral("YDYID;XMID"), {QStringLiteral("000004"), QStringLiteral("A01")}));
+    QApplication::processEvents();
+    QAbstractItemModel* m = grbs->DBGrid1()->model();
+    const int row = grbs->Query1()->RecNo();
+    EXPECT_EQ(m->data(m->index(row, 8)).toString(), QStringLiteral("8.90"));
+    EXPECT_EQ(m->data(m->index(row, 18)).toString(), QStringLiteral("8.93"));
+    EXPECT_EQ(m->data(m->index(row, 19)).toString(), QStringLiteral("第二名"));
+    EXPECT_TRUE(grbs->RowHandle()->isVisible());
+    if (!shots.isEmpty()) grbs->grab().save(shots + QStringLiteral("/screenshot-entries-individual.png"));
+    {
+        ASSERT_TRUE(grbs->Query1()->Edit());
+        TFrmgrbsInput dlg(grbs.get());
+        dlg.SetDataSource(grbs->Query1());
+        ASSERT_TRUE(ShowActive(&dlg));
+        EXPECT_EQ(dlg.edtMark(8)->text(), QStringLiteral("8.90"));
+        EXPECT_EQ(dlg.cboPlace()->currentText(), QStringLiteral("第二名"));
+        if (!shots.isEmpty()) dlg.grab().save(shots + QStringLiteral("/screenshot-entry-dialog.png"));
+        dlg.reject();
+        grbs->Query1()->Cancel();
+    }
+    grbs.reset();
+
+    auto ttbs = Open<TFrmttbs>();
+    ttbs->resize(1280, 480);
+    Select(ttbs.get(), QStringLiteral("0100000000"));
+    EXPECT_EQ(Listed(ttbs.get()), (QStringList{"T1/C01", "T2/C01"}));
+    QApplication::processEvents();
+    if (!shots.isEmpty()) ttbs->grab().save(shots + QStringLiteral("/screenshot-entries-collective.png"));
 }

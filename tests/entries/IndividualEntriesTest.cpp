@@ -10,12 +10,15 @@
 #include "forms/controls/KeyComboBox.h"
 #include "forms/controls/SPBtnClearComboBox.h"
 #include "registry/grbsInputU.h"
+#include "registry/PickerSupport.h"
+#include "registry/bsxmU.h"
 #include "registry/grbsU.h"
 #include "common/AnsiCodec.h"
 #include "forms/BaseForm.h"
 #include "import/sources/ConnectionString.h"
 #include "import/wizard/ImpStringgrid.h"
 #include "import/wizard/ImportFromExcelU.h"
+#include "registry/ydyU.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -445,4 +448,49 @@ TEST_F(IndividualEntries, ImportGoesIntoTheSelectedGroup)
                                      {QStringLiteral("000002"), QStringLiteral("A02"), QStringLiteral("0200000000")},
                                      {QStringLiteral("000003"), QStringLiteral("A01"), QStringLiteral("0200000000")}}));
     EXPECT_EQ(Listed(w.get()).filter(QStringLiteral("000003/A01")).size(), 1) << "the list is read again";
+}
+
+TEST_F(IndividualEntries, PickersBehindTheDotsChooseTheEventAndTheAthlete)
+{
+    auto w = Open<TFrmgrbs>();
+    Select(w.get(), QStringLiteral("0200000000"));
+    QString event, athlete;
+    int pickers = 0;
+    ModalScript script({[&](QWidget* d) {
+        auto* dlg = As<TFrmgrbsInput>(d);
+        if (!dlg) return;
+        {
+            // A step's own dialogs are answered by a script of its own.
+            ModalScript inner({
+                [&](QWidget* p) {
+                    auto* picker = As<TFrmGetbsxm>(p);
+                    if (!picker) return;
+                    ++pickers;
+                    picker->TreeView1()->setCurrentItem(picker->FindNode(QStringLiteral("0000000000")));
+                    picker->TreeView1Click();
+                    ASSERT_TRUE(picker->Query1()->Locate(QStringLiteral("XMID"), QStringLiteral("A03")));
+                    picker->Picker()->BtnSelect()->click();
+                },
+                [&](QWidget* p) {
+                    auto* picker = As<TFrmGetydy>(p);
+                    if (!picker) return;
+                    ++pickers;
+                    picker->TreeView1()->setCurrentItem(picker->RootNode());
+                    picker->TreeView1Click();
+                    ASSERT_TRUE(picker->Query1()->Locate(QStringLiteral("YDYID"), QStringLiteral("000002")));
+                    picker->Picker()->BtnSelect()->click();
+                },
+            });
+            dlg->btnSelXM()->click();
+            event = dlg->EventKey();
+            dlg->btnSelYDY()->click();
+            athlete = dlg->EntrantKey();
+        }
+        dlg->BitBtn2()->click();
+    }});
+    w->BtnAdd()->click();
+    EXPECT_EQ(script.stepsRun(), 1);
+    EXPECT_EQ(pickers, 2);
+    EXPECT_EQ(event, QStringLiteral("A03"));
+    EXPECT_EQ(athlete, QStringLiteral("000002"));
 }
