@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -91,6 +92,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     buildCentral();
     buildStatusBar();
     qApp->installEventFilter(new HelpKeyFilter(this));
+    installEventFilter(this);
 
     // Database and host in the status bar; an empty host is the local server.
     const QString host = AppSettings().host.isEmpty() ? QStringLiteral("localhost") : AppSettings().host;
@@ -814,6 +816,13 @@ bool TFrmMain::closeDocument(TBaseMDIChildForm* d)
 
 bool TFrmMain::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == this && e->type() == QEvent::StatusTip) {
+        // Hints go to the message panel, not over the whole status bar.
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        m_statusMessage->setProperty("hint", tip);
+        if (!tip.isEmpty()) m_statusMessage->setText(tip);
+        return true;
+    }
     if (o == m_tabs) {
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
@@ -946,8 +955,13 @@ void TFrmMain::Timer1Timer()
 void TFrmMain::onIdle()
 {
     UpdateActions();
-    const QString hint = QApplication::activeWindow() == this ? statusTip() : QString();
-    Q_UNUSED(hint);
+    // A hint stays while the pointer rests on its control; the idle text
+    // comes back when the hint is cleared.
+    const QString hint = m_statusMessage->property("hint").toString();
+    if (!hint.isEmpty()) {
+        m_statusMessage->setText(hint);
+        return;
+    }
     int recNo = 0, count = 0;
     TBaseMDIChildForm* doc = activeDocument();
     if (doc && doc->recordPosition(&recNo, &count))

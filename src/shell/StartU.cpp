@@ -48,10 +48,10 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
     for (;;) {
         bool ok = dm.ConnectDatabase();
         QString why;
-        if (!ok) why = dm.GetErrorText().isEmpty() ? QStringLiteral("Cannot connect to the database.") : dm.GetErrorText();
+        if (!ok) why = dm.GetErrorText().isEmpty() ? GetMessageText(QStringLiteral("CannotConnectDB")) : dm.GetErrorText();
         else if (!dm.CheckTables()) {
             ok = false;
-            why = QStringLiteral("The database lacks tables of the competition system.");
+            why = GetMessageText(QStringLiteral("InvalidDB"));
         }
         if (ok) break;
         const bool retry = hooks.connectDialog ? hooks.connectDialog(why) : ReportConnectFailure(why);

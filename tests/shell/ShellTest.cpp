@@ -28,6 +28,8 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +173,39 @@ TEST_F(ShellEnv, FailedConnectionLoopsThroughConnectDialogAndCancelledLoginEnds)
     EXPECT_FALSE(StartInteractive(dm, hooks, &failure));
     EXPECT_FALSE(loginShown);
     EXPECT_FALSE(failure.isEmpty());
+
+    // A database without the competition tables: the language file's text
+    // goes to the connect dialog.
+    ASSERT_TRUE(db->exec("create database if not exists dorvex_shell_empty character set latin1").isEmpty());
+    WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("DatabaseName"), QStringLiteral("dorvex_shell_empty"));
+    QString told;
+    hooks.connectDialog = [&](const QString& why) {
+        told = why;
+        return false;
+    };
+    EXPECT_FALSE(StartInteractive(dm, hooks, &failure));
+    EXPECT_EQ(told, GetMessageText(QStringLiteral("InvalidDB")));
+    EXPECT_FALSE(told.isEmpty());
+    db->exec("drop database dorvex_shell_empty");
+}
+
+TEST_F(ShellEnv, HintsReachTheMessagePanelUntilTheyAreCleared)
+{
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QString welcome = GetMessageText(QStringLiteral("Welcome"));
+    QTRY_COMPARE_WITH_TIMEOUT(main.statusMessage(), welcome, 10000);
+    // What a menu sends while the pointer rests on an action.
+    QStatusTipEvent tip(main.action(QStringLiteral("grbs"))->statusTip());
+    QApplication::sendEvent(&main, &tip);
+    EXPECT_EQ(main.statusMessage(), main.action(QStringLiteral("grbs"))->statusTip());
+    EXPECT_FALSE(main.statusMessage().isEmpty());
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty()) << "the other panels stay in view";
+    QStatusTipEvent cleared{QString()};
+    QApplication::sendEvent(&main, &cleared);
+    QTRY_COMPARE_WITH_TIMEOUT(main.statusMessage(), welcome, 10000);
 }
 
 TEST_F(ShellEnv, LoginDialogChecksOperatorAndPassword)
