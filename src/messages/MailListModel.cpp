@@ -1,20 +1,20 @@
 #include "messages/MailListModel.h"
 
+#include "common/AnsiCodec.h"
 #include "common/UiHelpers.h"
+
+#include <cstring>
+#include <mysql.h>
 
 #include <QFont>
 #include <algorithm>
 
 namespace {
 // A small non-negative integer cell (ID, flags) without decoding text.
-int CellInt(const CellView& c)
+int CellInt(const char* c)
 {
     int v = 0;
-    for (qsizetype i = 0; i < c.size; ++i) {
-        const char ch = c.data[i];
-        if (ch < '0' || ch > '9') break;
-        v = v * 10 + (ch - '0');
-    }
+    for (; c && *c >= '0' && *c <= '9'; ++c) v = v * 10 + (*c - '0');
     return v;
 }
 } // namespace
@@ -36,30 +36,60 @@ QIcon MailListModel::IconImage(int icon)
     return icons[icon];
 }
 
-void MailListModel::SetRows(std::unique_ptr<DataSet> rows)
+bool MailListModel::Load(Connection& connection, const QString& sql)
+{
+    ResultPtr result = connection.Query(sql);
+    if (!result) {
+        if (!connection.HasError()) connection.TakeErrorFromHandle();
+        return false;
+    }
+    beginResetModel();
+    m_result = std::move(result);
+    m_unicode = connection.IsUnicode();
+    const auto n = size_t(mysql_num_rows(m_result.get()));
+    m_rows.clear();
+    m_rows.reserve(n);
+    m_icons.clear();
+    m_icons.reserve(n);
+    while (MYSQL_ROW row = mysql_fetch_row(m_result.get())) {
+        const unsigned long* len = mysql_fetch_lengths(m_result.get());
+        m_rows.push_back({row, quint32(len[MailColCorrespondent]), quint32(len[MailColTitle])});
+        // Outbox copies are never unread.
+        const bool read = m_box == MailBox::Out || CellInt(row[MailColRead]) != 0;
+        const bool att = CellInt(row[MailColHasAttachments]) != 0;
+        m_icons.push_back(quint8(m_box == MailBox::Out ? (att ? IconUnreadAttach : IconUnread) : MailIconOf(read, att)));
+    }
+    m_order.resize(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) m_order[r] = int(r);
+    m_checked.assign(m_rows.size(), false);
+    endResetModel();
+    return true;
+}
+
+void MailListModel::Clear()
 {
     beginResetModel();
-    m_rows = std::move(rows);
-    const int n = m_rows ? m_rows->RecordCount() : 0;
-    m_order.resize(size_t(n));
-    m_icons.resize(size_t(n));
-    m_checked.assign(size_t(n), false);
-    for (int r = 0; r < n; ++r) {
-        m_order[size_t(r)] = r;
-        // Outbox copies are never unread.
-        const bool read = m_box == MailBox::Out || CellInt(m_rows->CellAt(r, MailColRead)) != 0;
-        const bool att = CellInt(m_rows->CellAt(r, MailColHasAttachments)) != 0;
-        m_icons[size_t(r)] = quint8(m_box == MailBox::Out ? (att ? IconUnreadAttach : IconUnread) : MailIconOf(read, att));
-    }
+    m_rows.clear();
+    m_order.clear();
+    m_icons.clear();
+    m_checked.clear();
+    m_result.reset();
     endResetModel();
 }
 
-void MailListModel::Clear() { SetRows(nullptr); }
+QString MailListModel::text(int src, int column) const
+{
+    const Row& r = m_rows[size_t(src)];
+    const char* c = r.cells[column];
+    if (!c) return {};
+    const qsizetype n = column == MailColCorrespondent ? r.whoLength : column == MailColTitle ? r.titleLength : qsizetype(strlen(c));
+    return m_unicode ? QString::fromUtf8(c, n) : FromAnsi(c, n);
+}
 
 int MailListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_order.size()); }
 int MailListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-int MailListModel::MessageId(int row) const { return row < 0 || row >= rowCount() ? 0 : CellInt(m_rows->CellAt(source(row), MailColId)); }
+int MailListModel::MessageId(int row) const { return row < 0 || row >= rowCount() ? 0 : CellInt(m_rows[size_t(source(row))].cells[MailColId]); }
 int MailListModel::Icon(int row) const { return row < 0 || row >= rowCount() ? -1 : m_icons[size_t(source(row))]; }
 
 void MailListModel::SetIcon(int row, int icon)
@@ -78,9 +108,13 @@ void MailListModel::SetChecked(int row, bool on)
     Q_EMIT dataChanged(index(row, ColIcon), index(row, ColIcon), {Qt::CheckStateRole});
 }
 
-QString MailListModel::Correspondent(int row) const { return m_rows->DisplayTextAt(source(row), MailColCorrespondent); }
-QString MailListModel::Title(int row) const { return m_rows->DisplayTextAt(source(row), MailColTitle); }
-QDateTime MailListModel::DateTime(int row) const { return m_rows->ValueAt(source(row), MailColDateTime).toDateTime(); }
+QString MailListModel::Correspondent(int row) const { return text(source(row), MailColCorrespondent); }
+QString MailListModel::Title(int row) const { return text(source(row), MailColTitle); }
+QDateTime MailListModel::DateTime(int row) const
+{
+    const char* c = m_rows[size_t(source(row))].cells[MailColDateTime];
+    return c ? QDateTime::fromString(QString::fromLatin1(c), QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QDateTime();
+}
 
 void MailListModel::RemoveRow(int row)
 {
@@ -163,18 +197,20 @@ Qt::ItemFlags MailListModel::flags(const QModelIndex& index) const
 
 void MailListModel::sort(int column, Qt::SortOrder order)
 {
-    if (!m_rows) return;
+    if (m_rows.empty()) return;
     Q_EMIT layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     std::vector<int> oldOrder = m_order;
     auto cmp = [&](int a, int b) -> int {
         switch (column) {
         case ColDate: {
-            const QDateTime x = m_rows->ValueAt(a, MailColDateTime).toDateTime(), y = m_rows->ValueAt(b, MailColDateTime).toDateTime();
-            return x < y ? -1 : (y < x ? 1 : 0);
+            // The server's "yyyy-mm-dd hh:mm:ss" sorts as it reads.
+            const char* x = m_rows[size_t(a)].cells[MailColDateTime];
+            const char* y = m_rows[size_t(b)].cells[MailColDateTime];
+            return std::strcmp(x ? x : "", y ? y : "");
         }
-        case ColWho: return m_rows->DisplayTextAt(a, MailColCorrespondent).compare(m_rows->DisplayTextAt(b, MailColCorrespondent), Qt::CaseInsensitive);
-        case ColTitle: return m_rows->DisplayTextAt(a, MailColTitle).compare(m_rows->DisplayTextAt(b, MailColTitle), Qt::CaseInsensitive);
+        case ColWho: return text(a, MailColCorrespondent).compare(text(b, MailColCorrespondent), Qt::CaseInsensitive);
+        case ColTitle: return text(a, MailColTitle).compare(text(b, MailColTitle), Qt::CaseInsensitive);
         default: return 0; // the icon column has no text: every row is equal
         }
     };

@@ -1,8 +1,9 @@
 #pragma once
 // The rows of one mailbox as the list shows them: icon and tick box, the
-// other operator, title, date. Cells are decoded from the fetched result only
-// when painted, so a box of many thousands of messages opens as fast as its
-// statement is fetched.
+// other operator, title, date. The model keeps the client library's stored
+// result and decodes a cell only when it is painted, so a box of many
+// thousands of messages opens as fast as its statement is fetched.
+#include "data/Connection.h"
 #include "messages/Mailbox.h"
 
 #include <QAbstractTableModel>
@@ -19,8 +20,9 @@ public:
     ~MailListModel() override;
 
     MailBox box() const { return m_box; }
-    // Takes the fetched rows of MailListStatement.
-    void SetRows(std::unique_ptr<DataSet> rows);
+    // Runs MailListStatement (or any statement with its columns) and keeps
+    // its rows; false with the connection's error text.
+    bool Load(Connection& connection, const QString& sql);
     void Clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -49,9 +51,17 @@ public:
     static QIcon IconImage(int icon);
 
 private:
+    struct Row {
+        char** cells;
+        quint32 whoLength;
+        quint32 titleLength;
+    };
     int source(int row) const { return m_order[size_t(row)]; }
+    QString text(int src, int column) const;
     MailBox m_box;
-    std::unique_ptr<DataSet> m_rows;
+    ResultPtr m_result;
+    bool m_unicode = false;
+    std::vector<Row> m_rows;
     std::vector<int> m_order;   // list row -> fetched row
     std::vector<quint8> m_icons; // per fetched row
     std::vector<bool> m_checked; // per fetched row

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -212,7 +213,7 @@ QTreeView* TfrmMsgPlatform::makeList(const char* name, MailListModel* model)
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setItemDelegate(new GridLineDelegate(v));
     v->header()->setSectionsClickable(true);
-    v->header()->setSortIndicatorShown(true);
+    v->header()->setSortIndicatorShown(false); // until the operator sorts
     v->setColumnWidth(MailListModel::ColIcon, 48);
     v->setColumnWidth(MailListModel::ColWho, 180);
     v->setColumnWidth(MailListModel::ColTitle, 360);
@@ -239,6 +240,15 @@ void TfrmMsgPlatform::FormShow()
     ShowBox(m_box);
 }
 
+void TfrmMsgPlatform::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        m_btnCancel->click();
+        return;
+    }
+    TBaseMDIChildForm::keyPressEvent(e);
+}
+
 void TfrmMsgPlatform::ShowBox(MailBox box)
 {
     m_box = box;
@@ -253,13 +263,11 @@ void TfrmMsgPlatform::ShowBox(MailBox box)
     m_openedId = 0;
     TDM* dm = TDM::Instance();
     if (!dm) return;
-    auto rows = std::make_unique<DataSet>(&dm->dmglobal);
     const QString search = box == MailBox::In ? m_search->text() : QString();
-    if (!rows->Open(MailListStatement(box, CurrentUser().ID, search))) {
-        ShowError(this, rows->GetErrorText());
+    if (!model->Load(dm->dmglobal, MailListStatement(box, CurrentUser().ID, search))) {
+        ShowError(this, dm->dmglobal.ErrorText());
         return;
     }
-    model->SetRows(std::move(rows));
     if (model->rowCount() > 0) shownList()->setCurrentIndex(model->index(0, MailListModel::ColWho));
 }
 
@@ -308,6 +316,7 @@ void TfrmMsgPlatform::headerClicked(int section)
     // column it was on.
     m_sortDescending = !m_sortDescending;
     const Qt::SortOrder order = m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    shownList()->header()->setSortIndicatorShown(true);
     shownList()->header()->setSortIndicator(section, order);
     shownModel()->sort(section, order);
 }

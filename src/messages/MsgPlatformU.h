@@ -82,6 +82,8 @@ Q_SIGNALS:
 
 protected:
     void FormShow() override;
+    // Escape closes the window, as "Cancel" does.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QTreeView* makeList(const char* name, MailListModel* model);

@@ -395,6 +395,8 @@ TEST_F(Messages, ExportWritesTheShownListThroughTheExportRoutine)
     w->MenuItemExportOut()->trigger();
     const QString text = FromAnsi(ReadAll(file));
     EXPECT_EQ(text, QStringLiteral(",收件人,标题,日期\r\n,2 - 王五,\"甲,乙\",2026-01-02 9:30:00\r\n"));
+    QTest::keyClick(w->lstOutBox(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible()) << "Escape closes the platform";
 }
 
 TEST_F(Messages, MainWindowCountsUnreadOpensThePlatformAndNoticesNewMessages)
