@@ -1,4 +1,5 @@
 #include "admin/ConnectionsU.h"
+#include "common/MessageBoxes.h"
 #include "ui_ConnectionsU.h"
 
 #include "admin/ConnectMySQLDBU.h"
@@ -255,19 +256,19 @@ void TFrmConnections::Action_TestExecute()
     if (row < 0) return;
     QString text;
     TestProfile(rowProfile(row), &text);
-    QMessageBox::information(this, MessageText(QStringLiteral("MTInformation")), text);
+    InformText(this, text);
 }
 
 void TFrmConnections::accept()
 {
     const int row = selectedRow();
     if (row < 0) {
-        QMessageBox::critical(this, MessageText(QStringLiteral("MTInformation")), MessageText(QStringLiteral("PlsSelDB")));
+        InformError(this, QString(), QStringLiteral("PlsSelDB"));
         return;
     }
     QString text;
     if (!TestProfile(rowProfile(row), &text)) {
-        QMessageBox::critical(this, MessageText(QStringLiteral("MTInformation")), text);
+        InformError(this, text);
         return;
     }
     SaveList();

@@ -1,4 +1,5 @@
 #include "admin/FrameConnectU.h"
+#include "common/MessageBoxes.h"
 #include "ui_FrameConnectU.h"
 
 #include "common/IniFile.h"
@@ -106,12 +107,12 @@ bool TFrameConnect::openWithoutDatabase()
 
 void TFrameConnect::showError(const QString& text)
 {
-    QMessageBox::critical(this, MessageText(QStringLiteral("MTError")), text);
+    ShowErrorText(this, text);
 }
 
 void TFrameConnect::inform(const QString& text)
 {
-    QMessageBox::information(this, MessageText(QStringLiteral("MTInformation")), text);
+    InformText(this, text);
 }
 
 void TFrameConnect::LoadFromConfig()
@@ -215,10 +216,7 @@ void TFrameConnect::cboDatabaseNameChange()
     query.Close();
 
     if (tables.isEmpty()) {
-        const auto answer = QMessageBox::question(this, MessageText(QStringLiteral("MTInformation")),
-                                                  MessageText(QStringLiteral("AskCreateDatabase")),
-                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        if (!AskYesNoKey(this, QStringLiteral("AskCreateDatabase"))) {
             clearSelection();
             return;
         }
@@ -298,8 +296,7 @@ bool TFrameConnect::SaveToConfig(bool quiet)
     const QString name = SelectedDatabase();
     if (name.isEmpty()) {
         if (!quiet)
-            QMessageBox::critical(this, MessageText(QStringLiteral("MTInformation")),
-                                  MessageText(QStringLiteral("PlsSelDB")));
+            InformError(this, QString(), QStringLiteral("PlsSelDB"));
         return false;
     }
     IniFile ini(StockIniFileName());

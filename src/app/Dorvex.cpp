@@ -1,5 +1,6 @@
 // Program entry of the competition system.
 #include "admin/ConnectMySQLDBU.h"
+#include "common/MessageBoxes.h"
 #include "admin/ConnectionsU.h"
 #include "admin/DataManagerU.h"
 #include "app/Modes.h"
@@ -59,9 +60,7 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
 
 int RunInteractiveStart(QApplication& app)
 {
-    TDM::SetInformationHandler([](const QString& key) {
-        QMessageBox::information(nullptr, MessageText(QStringLiteral("MTInformation")), MessageText(key));
-    });
+    TDM::SetInformationHandler([](const QString& key) { InformKey(nullptr, key); });
     TfrmExp* calculator = nullptr;
     StartHooks hooks;
     hooks.connectionProfiles = [] { return ShowConnectionProfiles(); };

@@ -1,4 +1,5 @@
 #include "app/Modes.h"
+#include "common/MessageBoxes.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Password.h"
@@ -61,8 +62,7 @@ bool RunUnattendedBackup(const QString& fileName, QString* error)
 
 void ShowNotAvailable(const QString& what)
 {
-    QMessageBox::information(nullptr, MessageText(QStringLiteral("MTInformation")),
-                             QStringLiteral("%1 is not available yet in this build.").arg(what));
+    InformText(nullptr, QStringLiteral("%1 is not available yet in this build.").arg(what));
 }
 
 int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)

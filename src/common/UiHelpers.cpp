@@ -1,4 +1,5 @@
 #include "common/UiHelpers.h"
+#include "common/MessageBoxes.h"
 #include "common/Messages.h"
 
 #include <QApplication>
@@ -168,8 +169,7 @@ int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidg
             // not put the wrong picture on every item after it.
             ++failed;
             if (!quiet)
-                QMessageBox::critical(parent, MessageText(QStringLiteral("MTInformation")),
-                                      name + QStringLiteral(" Resource not found"));
+                InformError(parent, name + QStringLiteral(" Resource not found"));
         } else {
             QPainter p(&cell);
             p.drawPixmap((list.cellSize.width() - src.width()) / 2, (list.cellSize.height() - src.height()) / 2, src);

@@ -1,4 +1,5 @@
 #include "data/DMU.h"
+#include "data/TreeCode.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Password.h"
@@ -72,12 +73,20 @@ bool TDM::ConnectDatabase()
     const IniFile ini(StockIniFileName());
     const QString sec = QStringLiteral("Database");
     dmglobal.Close();
+    m_connectError.clear();
     ConnectionParams p;
     p.host = LookupServerAddress(ini.ReadString(sec, QStringLiteral("host")).trimmed());
     p.database = ini.ReadString(sec, QStringLiteral("DatabaseName")).trimmed();
     p.user = ini.ReadString(sec, QStringLiteral("UserName"));
     QString password;
-    UnscramblePassword(ini.ReadString(sec, QStringLiteral("Password")), &password);
+    QString conversion;
+    if (!UnscramblePassword(ini.ReadString(sec, QStringLiteral("Password")).trimmed(), &password, &conversion)) {
+        // Connecting with a cut or empty password would hide the damage:
+        // the operator types the password again in the connect dialog.
+        m_connectError = MessageText(QStringLiteral("InvalidStoredPassword"));
+        WriteLog(QStringLiteral("TDM.ConnectDatabase ") + conversion);
+        return false;
+    }
     p.password = password;
     p.port = ini.ReadInteger(sec, QStringLiteral("port"), 3306);
     p.charset = QString::fromLatin1(RequiredCharset);
@@ -320,19 +329,10 @@ ChildCodeResult TDM::GetNewChildCode(const QString& table, const QString& column
     codes.reserve(q.RecordCount());
     for (int r = 0; r < q.RecordCount(); ++r) codes.insert(q.DisplayTextAt(r, 0));
 
-    const QString p = parent.leftJustified(10, QLatin1Char('0'), true);
-    int level = 0;
-    if (p == QLatin1String("0000000000")) level = 1;
-    else if (p.mid(2) == QLatin1String("00000000")) level = 2;
-    else if (p.mid(4) == QLatin1String("000000")) level = 3;
-    else if (p.mid(6) == QLatin1String("0000")) level = 4;
-    else if (p.mid(8) == QLatin1String("00")) level = 5;
-    else return ChildCodeResult::ParentLevel5;
-
-    const QString head = p.left(2 * (level - 1));
-    const QString tail(10 - 2 * level, QLatin1Char('0'));
+    if (!ClassCanHaveChildren(parent.leftJustified(TreeCodeLength, QLatin1Char('0'), true)))
+        return ChildCodeResult::ParentLevel5;
     for (int i = 1; i <= 99; ++i) {
-        const QString candidate = head + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + tail;
+        const QString candidate = ChildClassCode(parent, i);
         if (!codes.contains(candidate)) {
             code = candidate;
             return ChildCodeResult::Ok;

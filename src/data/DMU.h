@@ -77,6 +77,9 @@ public:
     std::optional<qlonglong> CountRecords(const QString& table, const QString& condition = {},
                                           QString* error = nullptr);
     QString GetErrorText() const { return dmglobal.ErrorText(); }
+    // Why the last ConnectDatabase failed when the server was not asked (a
+    // stored password that cannot be read); otherwise the connection's error.
+    QString ConnectErrorText() const { return m_connectError.isEmpty() ? GetErrorText() : m_connectError; }
 
     bool LoadGroupList(QStringList& names, QStringList& codes, int kind);
     bool LoadClassificationList(QStringList& names, QStringList& codes);
@@ -108,6 +111,7 @@ public:
                               QImage* picture, const QString& pictureColumn, QByteArray* bytes = nullptr);
 
 private:
+    QString m_connectError;
     static void inform(const QString& key);
 };
 

@@ -1,4 +1,5 @@
 #include "forms/BaseDataForm.h"
+#include "common/MessageBoxes.h"
 #include "forms/ExportToExcelProcU.h"
 #include "forms/RepSetupU.h"
 #include "forms/ColumnPropertyU.h"
@@ -591,10 +592,7 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
 {
     // Operators without the right are refused when they ask (their rights
     // can change at a new login while the window stays open).
-    if (mode == 2 ? CurrentUser().NoReportDesign : CurrentUser().CannotPrint) {
-        CheckRight(0, this);
-        return;
-    }
+    if (!CheckRight(mode == 2 ? Right::NoReportDesign : Right::CannotPrint, this)) return;
     // The program's own designer unless something else installed one.
     if (mode == 2 && !report::HasReportDesigner()) report::designer::InstallReportDesigner();
     const QString file = templateFile.isEmpty() ? ChosenTemplate() : templateFile;
@@ -602,13 +600,13 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
     QString error;
     if (QFileInfo::exists(file)) {
         if (!m_report->loadTemplate(file, &error)) {
-            QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+            ShowErrorText(this, error);
             return;
         }
     } else if (mode == 2) {
         m_report->setTemplate(report::Report{}, file); // the designer starts a new template there
     } else {
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), QDir::toNativeSeparators(file));
+        ShowErrorText(this, QDir::toNativeSeparators(file));
         return;
     }
     // The rows as fetched, copied on this thread: rendering runs on a worker.
@@ -620,7 +618,7 @@ void TBaseDataForm::PrintReport(int mode, const QString& templateFile)
     m_report->addDataSource(std::make_shared<report::TableDataSource>(QStringLiteral("frxUserDataSet1"), userFields));
     m_report->setVariableCallback([this](const QString& name, QVariant* value) { return frxReport1GetValue(name, value); });
     if (!m_report->run(report::ReportMode(mode), this, &error) && !error.isEmpty())
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        ShowErrorText(this, error);
 }
 
 QList<std::shared_ptr<const report::ReportDataSource>> TBaseDataForm::ReportDataSources() { return {}; }
@@ -678,7 +676,7 @@ bool TBaseDataForm::fetch(const QString& sql)
     m_lastError = m_query->GetErrorText();
     WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, sql));
     m_query->Close();
-    QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), m_lastError);
+    ShowErrorText(this, m_lastError);
     return false;
 }
 
@@ -737,7 +735,7 @@ bool TBaseDataForm::RefreshQuery()
     if (m_query->Refresh()) return true;
     m_lastError = m_query->GetErrorText();
     WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, m_query->SQL()));
-    QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), m_lastError);
+    ShowErrorText(this, m_lastError);
     return false;
 }
 

@@ -435,9 +435,20 @@ bool TBasicDataFLInputForm::AcceptTreeDrop(QTreeWidgetItem* dragged, QTreeWidget
 
 void TBasicDataFLInputForm::UpdatePhoto()
 {
+    auto hide = [this] {
+        m_photoBytes.clear();
+        m_photoId.clear();
+        m_image1->clear();
+        if (!m_scrollBox1->isHidden()) m_scrollBox1->setProperty("storedHeight", m_splitter2->sizes().value(1));
+        m_scrollBox1->hide();
+    };
+    if (m_photoSource.table.isEmpty()) {
+        hide();
+        return;
+    }
     int field = -1;
     for (int c = 0; c < GridModel()->columnCount(); ++c)
-        if (GridModel()->FieldNameOfColumn(c).compare(QLatin1String("YDYID"), Qt::CaseInsensitive) == 0) {
+        if (GridModel()->FieldNameOfColumn(c).compare(m_photoSource.keyColumn, Qt::CaseInsensitive) == 0) {
             field = GridModel()->FieldOfColumn(c);
             break;
         }
@@ -447,14 +458,10 @@ void TBasicDataFLInputForm::UpdatePhoto()
     QImage picture;
     QByteArray bytes;
     TDM* dm = TDM::Instance();
-    const bool found = dm && dm->LoadPictureFromTable(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), id,
-                                                      &picture, QStringLiteral("Photograph"), &bytes);
+    const bool found = dm && dm->LoadPictureFromTable(m_photoSource.table, m_photoSource.keyColumn, id, &picture,
+                                                      m_photoSource.pictureColumn, &bytes);
     if (!found || picture.isNull()) {
-        m_photoBytes.clear();
-        m_photoId.clear();
-        m_image1->clear();
-        if (!m_scrollBox1->isHidden()) m_scrollBox1->setProperty("storedHeight", m_splitter2->sizes().value(1));
-        m_scrollBox1->hide();
+        hide();
         return;
     }
     m_photoBytes = bytes;

@@ -74,7 +74,18 @@ public:
     // The tree search for a text (cboTreeSearchKeyWord's change): true when
     // something matched.
     bool SearchTree(const QString& text);
-    // Shows the photo of the current row's YDYID (or hides the panel).
+    // The picture the photo panel shows for the current row: the column
+    // `pictureColumn` of `table` where `keyColumn` equals the current row's
+    // value of the grid column of the same name. A window that sets none
+    // shows no picture.
+    struct PhotoSource {
+        QString table;
+        QString keyColumn;
+        QString pictureColumn;
+    };
+    void SetPhotoSource(const PhotoSource& source) { m_photoSource = source; }
+    const PhotoSource& Photo() const { return m_photoSource; }
+    // Shows the picture of the current row (or hides the panel).
     void UpdatePhoto();
     // Clicking the picture: save it under the athlete number in the temp
     // folder and open it full screen. Returns the file written.
@@ -128,6 +139,7 @@ private:
     QCheckBox* m_chkContainChild = nullptr;
     QAction* m_refreshTreeList = nullptr;
     QMenu* m_treeMenu = nullptr;
+    PhotoSource m_photoSource;
     QByteArray m_photoBytes;
     QString m_photoId;
     bool m_treeHintShown = false;

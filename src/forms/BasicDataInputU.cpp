@@ -1,4 +1,5 @@
 #include "forms/BasicDataInputU.h"
+#include "common/MessageBoxes.h"
 #include "forms/controls/DBGridH.h"
 
 #include "data/DataSet.h"
@@ -69,7 +70,7 @@ bool TBasicDataInputForm::SaveEdits()
     bool ok = true;
     if (q->state() == DataSet::State::Edit || q->state() == DataSet::State::Insert) ok = q->Post();
     if (ok && q->UpdatesPending()) ok = q->ApplyUpdates();
-    if (!ok) QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), q->GetErrorText());
+    if (!ok) ShowErrorText(this, q->GetErrorText());
     return ok;
 }
 
@@ -113,20 +114,17 @@ void TBasicDataInputForm::BtnDeleteClick()
     DataSet* q = Query1();
     if (!q->Active() || q->IsEmpty()) return;
     if (!SaveEdits()) return;
-    QMessageBox ask(QMessageBox::Question, GetMessageText(QStringLiteral("MTInformation")),
-                    GetMessageText(QStringLiteral("SureDelete")), QMessageBox::Yes | QMessageBox::No, this);
-    ask.setDefaultButton(QMessageBox::No);
     // Only a clear Yes deletes; closing the box counts as No.
-    if (ask.exec() != QMessageBox::Yes) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!q->Delete()) {
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), q->GetErrorText());
+        ShowErrorText(this, q->GetErrorText());
         return;
     }
     if (!q->ApplyUpdates()) {
         const QString error = q->GetErrorText();
         // The row stays in the database: show it again as it is stored.
         q->CancelUpdates();
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        ShowErrorText(this, error);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "forms/ExportToExcelProcU.h"
+#include "common/MessageBoxes.h"
 
 #include "ui_ExportToExcelProcU.h"
 
@@ -254,7 +255,7 @@ void TFrmExportToExcelProc::Timer1Timer()
 {
     m_timer->stop();
     if (!RunExport()) {
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), m_error);
+        ShowErrorText(this, m_error);
     }
     accept();
 }
@@ -433,14 +434,26 @@ void TFrmExportToExcelProc::ExportListToCsv(QTreeView* list, CsvWriter& writer)
     }
 }
 
+namespace {
+// The caption of the window a grid belongs to. A register inside the main
+// window is no top-level window of its own: its grid's top-level window is
+// the main window, whose caption names the program, not the list.
+QString OwnWindowCaption(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p->isWindow() || qobject_cast<TBaseForm*>(p)) return p->windowTitle();
+    return QString();
+}
+} // namespace
+
 bool ExportGrids(const QList<QAbstractItemView*>& sources)
 {
-    if (!CheckRight(CurrentUser().NoExporting ? 0 : 1, QApplication::activeWindow())) return false;
+    if (!CheckRight(Right::NoExporting, QApplication::activeWindow())) return false;
     QWidget* owner = QApplication::activeWindow();
     TFrmExportToExcelProc window(owner);
     window.SetSources(sources);
     QString caption;
-    if (!sources.isEmpty() && sources.first() && sources.first()->window()) caption = sources.first()->window()->windowTitle();
+    if (!sources.isEmpty() && sources.first()) caption = OwnWindowCaption(sources.first());
     if (owner && caption.isEmpty()) caption = owner->windowTitle();
     const QString proposed = ExportProposedFileName(caption);
     const QString filter = QString::fromUtf16(kExportFilter);
@@ -448,7 +461,7 @@ bool ExportGrids(const QList<QAbstractItemView*>& sources)
     if (fileName.isEmpty()) return false;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".xls");
     if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
-        QMessageBox::critical(owner, GetMessageText(QStringLiteral("MTError")), QDir::toNativeSeparators(fileName));
+        ShowErrorText(owner, QDir::toNativeSeparators(fileName));
         return false;
     }
     window.SetFileName(fileName);

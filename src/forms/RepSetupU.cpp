@@ -1,4 +1,5 @@
 #include "forms/RepSetupU.h"
+#include "common/MessageBoxes.h"
 
 #include "ui_RepSetupU.h"
 
@@ -40,7 +41,10 @@ QString AskFile(QWidget* parent, bool save, const QString& proposed)
 
 void Warn(QWidget* parent, const char* key)
 {
-    QMessageBox::warning(parent, GetMessageText(QStringLiteral("MTInformation")), GetMessageText(QLatin1String(key)));
+    MessageRequest r;
+    r.icon = QMessageBox::Warning;
+    r.textKey = QLatin1String(key);
+    ShowMessage(parent, r);
 }
 
 bool IsStandardRow(const QTreeWidgetItem* row) { return row && row->text(0) == QLatin1String("01"); }
@@ -193,10 +197,7 @@ void TFrmRepSetup::BtnDeleteClick()
 {
     QTreeWidgetItem* row = selectedRow(false);
     if (!row) return;
-    QMessageBox ask(QMessageBox::Question, GetMessageText(QStringLiteral("MTInformation")),
-                    GetMessageText(QStringLiteral("SureDelete")), QMessageBox::Yes | QMessageBox::No, this);
-    ask.setDefaultButton(QMessageBox::No);
-    if (ask.exec() != QMessageBox::Yes) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!QFile::remove(TemplatePath(row))) return;
     delete row;
     renumber();

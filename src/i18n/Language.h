@@ -11,6 +11,8 @@
 //
 // Nothing here ever reports an error: a missing folder, file, section or key
 // gives an empty text and the callers keep their design texts.
+#include "common/Messages.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -67,9 +69,4 @@ int LangIdForLocale(const QLocale& locale);
 // LanguageNameForLangId(LangIdForLocale(QLocale::system())).
 QString SystemLanguageName();
 
-// Delphi-style format of message texts: %s, %d, %u, %x, %f, %e, %g, %n, %m
-// with optional argument index ("%1:s"), '-' flag, width and precision
-// ("%.2f", "%5d"); "%%" is a percent sign. %f, %n and %m default to two
-// decimals. A missing or unsuitable argument formats as empty text or 0;
-// nothing is ever thrown.
-QString FormatText(const QString& format, const QVariantList& args);
+// FormatText, the format of message texts, lives in common/Messages.h.

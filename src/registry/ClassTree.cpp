@@ -7,35 +7,6 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 
-int ClassCodeLevel(const QString& code)
-{
-    for (int pair = 5; pair >= 1; --pair)
-        if (code.mid((pair - 1) * 2, 2) != QLatin1String("00") && code.size() >= (pair - 1) * 2 + 1) return pair;
-    return 0;
-}
-
-QString ParentClassCode(const QString& code)
-{
-    const int level = ClassCodeLevel(code);
-    if (level == 0) return {};
-    QString p = code.leftJustified(10, QLatin1Char('0'), true);
-    p.replace((level - 1) * 2, 2, QStringLiteral("00"));
-    return p;
-}
-
-bool ClassCanHaveChildren(const QString& code) { return ClassCodeLevel(code) < 5; }
-
-QString ClassFilter(const QString& code, bool includeChildren, const QString& column)
-{
-    const QString exact = QStringLiteral("%1='%2'").arg(column, SqlEscape(code));
-    if (!includeChildren) return exact;
-    const int level = ClassCodeLevel(code);
-    if (level == 0 && code == QLatin1String(RootClassCode)) return {};
-    if (level >= 1 && level <= 4)
-        return QStringLiteral("%1 like '%2%'").arg(column, SqlEscape(code.left(2 * level)));
-    return exact;
-}
-
 ClassForest BuildClassForest(const QList<QPair<QString, QString>>& rows)
 {
     ClassForest f;

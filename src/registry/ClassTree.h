@@ -1,8 +1,9 @@
 #pragma once
-// The classification tree of events (table xmfl): ten-digit codes of five
-// two-digit levels, "0000000000" the root. The pieces the events window and
-// its picker need, without any window, so they can be checked on their own.
+// The classification tree of events (table xmfl) and the group trees: the
+// pieces the tree windows and pickers need beside the code rules of
+// data/TreeCode.h, without any window, so they can be checked on their own.
 #include "data/DMU.h"
+#include "data/TreeCode.h"
 
 #include <QList>
 #include <QString>
@@ -10,23 +11,6 @@
 #include <vector>
 
 class QTreeWidgetItem;
-
-inline constexpr const char* RootClassCode = "0000000000";
-
-// Level of a code: 0 for the root, else the position (1..5) of its last
-// pair that is not "00".
-int ClassCodeLevel(const QString& code);
-// The code with its last non-"00" pair replaced by "00"; empty for the root.
-QString ParentClassCode(const QString& code);
-// Some pair is still "00": the class can take sub-classes.
-bool ClassCanHaveChildren(const QString& code);
-
-// Condition of the event list for a selected class (empty: all events).
-// Without sub-classes: exactly this class; with sub-classes: every code that
-// begins with the class's non-zero levels. `column` names the code column
-// (the competition groups filter entries by "a.ZID").
-QString ClassFilter(const QString& code, bool includeChildren,
-                    const QString& column = QStringLiteral("ClassificationCode"));
 
 struct ClassNode {
     QString code;

@@ -45,7 +45,7 @@ void TPickerSupport::reroute(QPushButton* button, const std::function<void()>& r
 {
     QObject::disconnect(button, &QPushButton::clicked, m_window, nullptr);
     connect(button, &QPushButton::clicked, this, [this, run] {
-        if (CheckRight(CurrentUser().*m_right, m_window)) run();
+        if (CheckRight(m_right, m_window)) run();
     });
 }
 
@@ -53,7 +53,7 @@ void TPickerSupport::Guard(QAction* action, const std::function<void()>& run)
 {
     QObject::disconnect(action, &QAction::triggered, m_window, nullptr);
     connect(action, &QAction::triggered, this, [this, run] {
-        if (CheckRight(CurrentUser().*m_right, m_window)) run();
+        if (CheckRight(m_right, m_window)) run();
     });
 }
 

@@ -17,7 +17,6 @@ class TBasicDataInputForm;
 class TPickerSupport : public QObject {
     Q_OBJECT
 public:
-    using Right = uint8_t RecUSER::*;
     // Call from the picker's constructor, after the browser is built.
     TPickerSupport(TBasicDataInputForm* window, QWidget* owner, const QString& caption, Right right);
 

@@ -35,24 +35,6 @@ QString StateCaption(const QString& caption, const DataSet* ds)
     return caption;
 }
 
-void InformKey(QWidget* parent, const QString& key) { InformText(parent, MessageText(key)); }
-
-void InformText(QWidget* parent, const QString& text)
-{
-    QMessageBox::information(parent, MessageText(QStringLiteral("MTInformation")), text);
-}
-
-void ShowErrorText(QWidget* parent, const QString& text)
-{
-    QMessageBox::critical(parent, MessageText(QStringLiteral("MTError")), text);
-}
-
-bool AskYesNo(QWidget* parent, const QString& text)
-{
-    return QMessageBox::question(parent, MessageText(QStringLiteral("MTInformation")), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
-
 bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode, const QString& table,
                      const QString& column, const QString& existsKey)
 {
@@ -129,6 +111,11 @@ QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QStrin
     a->setProperty("menuItem", true);
     menu->addAction(a);
     return a;
+}
+
+TBasicDataFLInputForm::PhotoSource AthletePhoto()
+{
+    return {QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), QStringLiteral("Photograph")};
 }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + SqlEscape(text) + QLatin1Char('"'); }

@@ -1,10 +1,13 @@
 #pragma once
 // Small pieces the register windows and their dialogs share: the required-
-// field complaint, the add/edit caption suffix and the message boxes whose
-// texts and captions come from message keys.
-#include <QMessageBox>
+// field complaint, the add/edit caption suffix, the dialog that keeps a
+// refused row. Message boxes come from common/MessageBoxes.h.
+#include "common/MessageBoxes.h"
+#include "forms/BasicDataFLInputU.h"
+
 #include <QList>
 #include <QPair>
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -28,12 +31,6 @@ void ComplainAt(QWidget* edit, const QString& text);
 // it is inserting, the caption alone otherwise.
 QString StateCaption(const QString& caption, const DataSet* ds);
 
-// Message boxes with the texts of message keys.
-void InformKey(QWidget* parent, const QString& key);
-void InformText(QWidget* parent, const QString& text);
-void ShowErrorText(QWidget* parent, const QString& text);
-// Yes/No question under "MTInformation", No the default button.
-bool AskYesNo(QWidget* parent, const QString& text);
 
 // The code of a new row, or the changed code of an edited row, must not be
 // in table.column yet; otherwise a balloon with the text of `existsKey`
@@ -63,6 +60,10 @@ bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& s
 
 // A translated menu item of a window's own menu.
 QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption);
+
+// The athlete's photograph, shown by every tree window whose grid has a
+// YDYID column (athletes, members, individual entries).
+TBasicDataFLInputForm::PhotoSource AthletePhoto();
 
 // Escaped text for a statement where it stands between double quotes.
 QString Quoted(const QString& text);

@@ -1,4 +1,5 @@
 #include "registry/TuanInputU.h"
+#include "data/TreeCode.h"
 #include "ui_TuanInputU.h"
 
 #include "common/Messages.h"
@@ -145,7 +146,7 @@ void TFrmTuanInput::LoadEntries()
     const QString code = m_ui->edtTTID->text();
     QStringList items;
     dm->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"),
-                        QStringLiteral("(ClassificationCode like \"03%\") or (ClassificationCode like \"04%\")"),
+                        CollectiveClassCondition(true),
                         QStringLiteral("XMName"), QStringLiteral("XMID"));
     FillCheckList(m_ui->clbXM, items,
                   code.isEmpty() ? QString()
@@ -218,7 +219,7 @@ void TFrmTuanInput::accept()
     if (!RequireText(m_ui->edtTTID, m_ui->edtTTID->text(), m_ui->edtTTID_EditLabel)) return;
     if (!RequireText(m_ui->edtTTName, m_ui->edtTTName->text(), m_ui->edtTTName_EditLabel)) return;
     if (m_ui->cboDBD->currentText().trimmed().isEmpty()) {
-        InformText(this, FormatText(MessageText(QStringLiteral("notEmpty")), {m_ui->cboDBD_EditLabel->text()}));
+        InformKey(this, QStringLiteral("notEmpty"), {m_ui->cboDBD_EditLabel->text()});
         m_ui->cboDBD->setFocus();
         return;
     }

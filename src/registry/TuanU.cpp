@@ -113,7 +113,7 @@ TFrmGetTuan::TFrmGetTuan(QWidget* owner)
     : TFrmTuan(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetTuan"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择集体"), &RecUSER::tuan);
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择集体"), Right::tuan);
 }
 
 bool TFrmGetTuan::Changed() const { return m_picker->Changed(); }

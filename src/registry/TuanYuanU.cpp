@@ -41,6 +41,7 @@ TFrmTuanYuan::TFrmTuanYuan(QWidget* parent)
     : TBasicDataFLInputForm(parent)
 {
     setObjectName(QStringLiteral("FrmTuanYuan"));
+    SetPhotoSource(AthletePhoto());
     setWindowTitle(QStringLiteral("集体项目参赛集体及成员"));
     setHelpContext(HelpContextNumber);
     BaseSQL = QStringLiteral("select a.*,d.TTName,b.YDYName,b.DBDID,c.DBDName from kf_tuan_ti_ren_yuan a,"
@@ -295,7 +296,7 @@ void TFrmTuanYuan::DeleteCollective()
         InformKey(this, QStringLiteral("deltyfirst"));
         return;
     }
-    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!t->Delete() || !t->ApplyUpdates()) {
         ShowErrorText(this, t->GetErrorText());
         t->CancelUpdates();

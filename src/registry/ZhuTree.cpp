@@ -255,7 +255,7 @@ void TZhuTree::DeleteGroupClick()
         InformKey(m_window, refusal);
         return;
     }
-    if (!AskYesNo(m_window, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(m_window, QStringLiteral("SureDelete"))) return;
     // The group's entries keep its code and show without a group name.
     Connection& c = TDM::Instance()->dmglobal;
     if (!c.Exec(QStringLiteral("delete from %1 where ZID=%2").arg(m_tables.groupTable, Quoted(code)))) {
@@ -272,7 +272,7 @@ void TZhuTree::DeleteEntriesClick()
     QTreeWidgetItem* node = SelectedNode();
     const QString code = TBasicDataFLInputForm::NodeCode(node);
     if (!node || code == QLatin1String(RootClassCode) || !CurrentUser().isAdministrator()) return;
-    if (!AskYesNo(m_window, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(m_window, QStringLiteral("SureDelete"))) return;
     QString error;
     if (!DeleteEntriesOfGroup(m_kind, code, &error)) {
         ShowErrorText(m_window, error);

@@ -269,7 +269,7 @@ void TFrmbsxm::DeleteClassClick()
         InformKey(this, refusal);
         return;
     }
-    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     Connection& c = TDM::Instance()->dmglobal;
     const qlonglong events = OwnEventCount(c, code);
     if (events < 0) {
@@ -295,7 +295,7 @@ void TFrmbsxm::DeleteEventsOfClass()
     QTreeWidgetItem* node = SelectedNode();
     const QString code = NodeCode(node);
     if (!node || code == QLatin1String(RootClassCode) || !CurrentUser().isAdministrator()) return;
-    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     QString error;
     if (!TDM::Instance()->ExecSQL(QStringLiteral("delete from kf_bi_sai_xiang_mu where ClassificationCode=") + Quoted(code),
                                   &error)) {
@@ -311,7 +311,7 @@ TFrmGetbsxm::TFrmGetbsxm(QWidget* owner)
     : TFrmbsxm(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetbsxm"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"), &RecUSER::bsxm);
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"), Right::bsxm);
     m_picker->Guard(MenuItem_NewSibling(), [this] { NewSiblingClass(); });
     m_picker->Guard(MenuItem_NewChild(), [this] { NewChildClass(); });
     m_picker->Guard(MenuItem_DeleteClass(), [this] { DeleteClassClick(); });

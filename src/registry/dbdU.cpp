@@ -141,7 +141,7 @@ TFrmGetdbd::TFrmGetdbd(QWidget* owner)
     : TFrmdbd(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetdbd"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"), &RecUSER::dbd);
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"), Right::dbd);
 }
 
 bool TFrmGetdbd::Changed() const { return m_picker->Changed(); }

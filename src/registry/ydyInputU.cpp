@@ -1,4 +1,5 @@
 #include "registry/ydyInputU.h"
+#include "data/TreeCode.h"
 #include "ui_ydyInputU.h"
 
 #include "common/Messages.h"
@@ -74,7 +75,7 @@ TFrmydyInput::TFrmydyInput(QWidget* parent)
     setWindowTitle(QStringLiteral("参赛运动员"));
     setHelpContext(HelpContextNumber);
     m_binder = new TDataBinder(this);
-    BitBtn1()->setEnabled(CurrentUser().ydy != 0);
+    BitBtn1()->setEnabled(Granted(Right::ydy));
 
     QStringList items;
     TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_dai_biao_dui"), {}, QStringLiteral("DBDName"),
@@ -142,7 +143,7 @@ void TFrmydyInput::LoadEntries()
     TDM* dm = TDM::Instance();
     QStringList items;
     dm->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"),
-                        QStringLiteral("(ClassificationCode not like \"03%\") and (ClassificationCode not like \"04%\")"),
+                        CollectiveClassCondition(false),
                         QStringLiteral("XMName"), QStringLiteral("XMID"));
     m_ui->clbXM->clear();
     for (const QString& t : items) {
@@ -279,12 +280,12 @@ bool TFrmydyInput::LoadPictureFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        InformText(this, FormatText(MessageText(QStringLiteral("FileDoesNotExist")), {fileName}));
+        InformKey(this, QStringLiteral("FileDoesNotExist"), {fileName});
         return false;
     }
     const qint64 size = f.size();
     if (DetectPictureFormat(f.peek(64)).isEmpty()) {
-        InformText(this, FormatText(MessageText(QStringLiteral("NotAPicture")), {fileName}));
+        InformKey(this, QStringLiteral("NotAPicture"), {fileName});
         return false;
     }
     // Refused before anything is sent: the server would drop the statement.
@@ -294,10 +295,10 @@ bool TFrmydyInput::LoadPictureFile(const QString& fileName)
     }
     const qint64 kb = size / 1024;
     if (kb >= BigPictureBytes / 1024 &&
-        !AskYesNo(this, FormatText(MessageText(QStringLiteral("BigPic")), {double(kb), double(kb) / 1024.0})))
+        !AskYesNoKey(this, QStringLiteral("BigPic"), {double(kb), double(kb) / 1024.0}))
         return false;
     if (!setPicture(f.readAll())) {
-        InformText(this, FormatText(MessageText(QStringLiteral("NotAPicture")), {fileName}));
+        InformKey(this, QStringLiteral("NotAPicture"), {fileName});
         return false;
     }
     return true;
@@ -356,7 +357,7 @@ void TFrmydyInput::TakePhoto()
     camera.VideoCapture1()->SaveFrameToJpeg(file, 80);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || !setPicture(f.readAll()))
-        ShowErrorText(this, FormatText(MessageText(QStringLiteral("FileDoesNotExist")), {file}));
+        ShowErrorKey(this, QStringLiteral("FileDoesNotExist"), {file});
 }
 
 void TFrmydyInput::ShowPictureFullSize()
@@ -375,7 +376,7 @@ void TFrmydyInput::edtidcardExit()
     case IdCardDate::NotApplicable:
         return;
     case IdCardDate::Malformed:
-        InformText(this, FormatText(MessageText(QStringLiteral("InvalidIDCard")), {m_ui->edtidcard->text()}));
+        InformKey(this, QStringLiteral("InvalidIDCard"), {m_ui->edtidcard->text()});
         return;
     case IdCardDate::Valid:
         break;
@@ -413,7 +414,7 @@ void TFrmydyInput::accept()
         return;
     if (!RequireText(m_ui->edtYDYName, m_ui->edtYDYName->text(), m_ui->edtYDYName_EditLabel)) return;
     if (m_ui->cboDBD->currentText().trimmed().isEmpty()) {
-        InformText(this, FormatText(MessageText(QStringLiteral("notEmpty")), {m_ui->cboDBD_EditLabel->text()}));
+        InformKey(this, QStringLiteral("notEmpty"), {m_ui->cboDBD_EditLabel->text()});
         m_ui->cboDBD->setFocus();
         return;
     }

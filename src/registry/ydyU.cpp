@@ -119,6 +119,7 @@ TFrmydy::TFrmydy(QWidget* parent)
 {
     setObjectName(QStringLiteral("Frmydy"));
     SetUpAthleteBrowser(this);
+    SetPhotoSource(AthletePhoto());
     // The tree lists the delegations; its actions write them at once.
     Table1()->SetSQL(QStringLiteral("select * from kf_dai_biao_dui"));
     Table1()->SetUpdateDescription({QStringLiteral("kf_dai_biao_dui"), DelegationColumns(), {QStringLiteral("DBDID")}});
@@ -218,7 +219,7 @@ void TFrmydy::updateTreeActions()
 void TFrmydy::BtnAddClick()
 {
     if (!BeginAdd()) return;
-    if (!CheckRight(CurrentUser().ydy, this)) return;
+    if (!CheckRight(Right::ydy, this)) return;
     QTreeWidgetItem* node = SelectedNode();
     if (!node || !node->parent()) {
         InformKey(this, QStringLiteral("plsseldbd"));
@@ -241,7 +242,7 @@ void TFrmydy::BtnEditClick()
 
 void TFrmydy::BtnDeleteClick()
 {
-    if (CheckRight(CurrentUser().ydy, this)) TBasicDataFLInputForm::BtnDeleteClick();
+    if (CheckRight(Right::ydy, this)) TBasicDataFLInputForm::BtnDeleteClick();
 }
 
 void TFrmydy::btnImportClick()
@@ -261,7 +262,7 @@ void TFrmydy::btnImportClick()
 
 void TFrmydy::AddDelegation()
 {
-    if (!CheckRight(CurrentUser().dbd, this)) return;
+    if (!CheckRight(Right::dbd, this)) return;
     DataSet* t = Table1();
     if (!t->Active() && !t->Open()) return;
     auto save = [this, t] { return SaveRecordWithChildren(this, t, {}); };
@@ -296,7 +297,7 @@ void TFrmydy::DeleteDelegation()
 {
     QTreeWidgetItem* node = SelectedNode();
     if (!node || !node->parent()) return;
-    if (!CheckRight(CurrentUser().dbd, this)) return;
+    if (!CheckRight(Right::dbd, this)) return;
     DataSet* t = Table1();
     if (!t->Active() && !t->Open()) return;
     if (t->IsEmpty()) return;
@@ -315,7 +316,7 @@ void TFrmydy::DeleteDelegation()
         InformKey(this, QStringLiteral("delydyfirst"));
         return;
     }
-    if (!AskYesNo(this, MessageText(QStringLiteral("SureDelete")))) return;
+    if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Delete() || !t->ApplyUpdates()) {
         ShowErrorText(this, t->GetErrorText());
         t->CancelUpdates();
@@ -359,7 +360,7 @@ void TFrmydy0::AdjustSearchCondition() { SearchCondition = QualifyDelegationColu
 void TFrmydy0::BtnAddClick()
 {
     if (!BeginAdd()) return;
-    if (!CheckRight(CurrentUser().ydy, this)) return;
+    if (!CheckRight(Right::ydy, this)) return;
     AddAthletes(this, m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText());
 }
 
@@ -375,7 +376,7 @@ void TFrmydy0::BtnEditClick()
 
 void TFrmydy0::BtnDeleteClick()
 {
-    if (CheckRight(CurrentUser().ydy, this)) TBasicDataInputForm::BtnDeleteClick();
+    if (CheckRight(Right::ydy, this)) TBasicDataInputForm::BtnDeleteClick();
 }
 
 void TFrmydy0::btnImportClick()
@@ -393,7 +394,7 @@ TFrmGetydy::TFrmGetydy(QWidget* owner)
     : TFrmydy(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetydy"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), &RecUSER::ydy);
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), Right::ydy);
 }
 
 bool TFrmGetydy::Changed() const { return m_picker->Changed(); }
@@ -409,7 +410,7 @@ TFrmGetydy0::TFrmGetydy0(QWidget* owner)
     : TFrmydy0(nullptr)
 {
     setObjectName(QStringLiteral("FrmGetydy0"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), &RecUSER::ydy);
+    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), Right::ydy);
 }
 
 bool TFrmGetydy0::Changed() const { return m_picker->Changed(); }

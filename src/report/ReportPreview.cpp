@@ -1,4 +1,5 @@
 #include "report/ReportPreview.h"
+#include "common/MessageBoxes.h"
 
 #include "report/ReportEngine.h"
 #include "ui_ReportPreview.h"
@@ -338,7 +339,13 @@ void ReportPreview::btnPrintClick()
     dialog.setMinMax(1, qMax(1, pageCount()));
     if (dialog.exec() != QDialog::Accepted) return;
     QString err;
-    if (!printTo(printer(), &err)) QMessageBox::warning(this, windowTitle(), err);
+    if (!printTo(printer(), &err)) {
+        MessageRequest r;
+        r.icon = QMessageBox::Warning;
+        r.caption = windowTitle();
+        r.text = err;
+        ShowMessage(this, r);
+    }
 }
 
 void ReportPreview::btnPageSetupClick()

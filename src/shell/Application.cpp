@@ -1,4 +1,5 @@
 #include "shell/Application.h"
+#include "common/MessageBoxes.h"
 
 #include "common/Messages.h"
 #include "common/PublicU.h"
@@ -26,8 +27,8 @@ void TApplication::HandleException(const QObject* sender, const QString& text)
         WriteLog(QStringLiteral("ClassName:%1Exception:").arg(sender ? QString::fromLatin1(sender->metaObject()->className()) : QString()));
         return;
     }
-    WriteLog(text);
-    if (g_show) QMessageBox::critical(activeWindow(), MessageText(QStringLiteral("MTInformation")), text);
+    if (g_show) ReportError(activeWindow(), text);
+    else WriteLog(text);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -48,21 +48,8 @@ bool CheckLogin(const QString& name, const QString& password, QString* error)
     u.ID = int32_t(q.AsInteger(QStringLiteral("ID")));
     u.UserName = name;
     u.PassWord = password;
-    auto right = [&](const char* col) { return uint8_t(q.AsInteger(QString::fromLatin1(col)) != 0 ? 1 : 0); };
-    u.UserManagement = right("UserManagement");
-    u.SystemSetup = right("SystemSetup");
-    u.CannotPrint = right("CannotPrint");
-    u.NoImporting = right("NoImporting");
-    u.NoExporting = right("NoExporting");
-    u.zhu = right("zhu");
-    u.bsxm = right("bsxm");
-    u.dbd = right("dbd");
-    u.ydy = right("ydy");
-    u.tuan = right("tuan");
-    u.tuanyuan = right("tuanyuan");
-    u.grbs = right("grbs");
-    u.ttbs = right("ttbs");
-    u.NoReportDesign = right("NoReportDesign");
+    for (const RightInfo& r : Rights())
+        u.*(r.member) = uint8_t(q.AsInteger(QString::fromLatin1(r.column)) != 0 ? 1 : 0);
     CurrentUser() = u;
     // The online-users window shows who is logged in, since when and with
     // which program version. A failure here must not refuse the login.
@@ -71,6 +58,15 @@ bool CheckLogin(const QString& name, const QString& password, QString* error)
                        .arg(SqlDateTimeText(QDateTime::currentDateTime()), SqlEscape(version))
                        .arg(u.ID));
     return true;
+}
+
+void MarkLoggedOut()
+{
+    const int32_t id = CurrentUser().ID;
+    TDM* dm = TDM::Instance();
+    if (id == 0 || !dm) return;
+    // Leaving must not fail because the server is gone.
+    dm->TryExecSQL(QStringLiteral("update user set login=0 where ID=%1").arg(id));
 }
 
 TFrmLogin::TFrmLogin(QWidget* parent)

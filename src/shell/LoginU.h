@@ -12,6 +12,10 @@ class QTimeEdit;
 // CurrentUser(); records the login in the operator's row. False with the
 // error text (message text, or the server's error) otherwise.
 bool CheckLogin(const QString& name, const QString& password, QString* error);
+// The operator leaves: his row says login=0, so the online-users list no
+// longer counts him. Called before a re-login, when the program closes and
+// when the desktop session ends; calling it again does no harm.
+void MarkLoggedOut();
 
 class TFrmLogin : public TBaseModalInputForm {
     Q_OBJECT

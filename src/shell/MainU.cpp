@@ -1,4 +1,6 @@
 #include "shell/MainU.h"
+#include "shell/LoginU.h"
+#include "common/MessageBoxes.h"
 
 #include "common/BusinessClock.h"
 #include "data/DMU.h"
@@ -143,6 +145,10 @@ TFrmMain::~TFrmMain()
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         if (QWidget* w = sub->widget()) disconnect(w, nullptr, this, nullptr);
     if (g_main == this) g_main = nullptr;
+    // Document windows still open go down with the main window; they must not
+    // report their end to a window whose members are gone by then.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (QWidget* w = sub->widget()) disconnect(w, nullptr, this, nullptr);
 }
 
 QAction* TFrmMain::addAction(const QString& name, const QString& caption, const QString& icon, const QKeySequence& shortcut)
@@ -213,17 +219,13 @@ void TFrmMain::buildActions()
     for (const char* n : {"EditUndo1", "EditCut1", "EditCopy1", "EditPaste1", "EditSelectAll1"})
         action(QString::fromLatin1(n))->setShortcutContext(Qt::WidgetShortcut);
 
-    auto right = [](uint8_t RecUSER::*r) { return [r] { return CurrentUser().*r != 0; }; };
-    m_enabledWhen.insert(QStringLiteral("bsxm"), right(&RecUSER::bsxm));
-    m_enabledWhen.insert(QStringLiteral("dbd"), right(&RecUSER::dbd));
-    m_enabledWhen.insert(QStringLiteral("ydy"), right(&RecUSER::ydy));
-    m_enabledWhen.insert(QStringLiteral("tuan"), right(&RecUSER::tuan));
-    m_enabledWhen.insert(QStringLiteral("tuanyuan"), right(&RecUSER::tuanyuan));
-    m_enabledWhen.insert(QStringLiteral("grbs"), right(&RecUSER::grbs));
-    m_enabledWhen.insert(QStringLiteral("ttbs"), right(&RecUSER::ttbs));
-    m_enabledWhen.insert(QStringLiteral("setup"), right(&RecUSER::SystemSetup));
+    for (const RightInfo& r : Rights()) {
+        if (!r.action) continue;
+        const Right right = r.right;
+        m_enabledWhen.insert(QString::fromLatin1(r.action), [right] { return Granted(right); });
+    }
     m_enabledWhen.insert(QStringLiteral("usermanagement"),
-                         [] { return CurrentUser().UserName.toUpper() == QLatin1String("ADMINISTRATOR"); });
+                         [] { return IsAdministratorName(CurrentUser().UserName, AdminMatch::IgnoreCase); });
     auto editable = [](const char* what) {
         return [what] {
             QWidget* f = QApplication::focusWidget();
@@ -687,8 +689,7 @@ TBaseMDIChildForm* TFrmMain::OpenDocumentWindow(const QMetaObject& cls, const Do
         return w;
     } catch (const std::exception& ex) {
         const QString text = QString::fromUtf8(ex.what());
-        WriteLog(text);
-        QMessageBox::critical(this, msg("MTInformation"), text);
+        ReportError(this, text);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete sub;
         else delete w;
         return nullptr;
@@ -703,8 +704,7 @@ int TFrmMain::ShowModalDialog(const std::function<QDialog*()>& create)
         return dlg->exec();
     } catch (const std::exception& ex) {
         const QString text = QString::fromUtf8(ex.what());
-        WriteLog(text);
-        QMessageBox::critical(this, msg("MTInformation"), text);
+        ReportError(this, text);
         return 0;
     }
 }
@@ -895,6 +895,7 @@ void TFrmMain::Logout()
 {
     if (!CloseAllDocuments()) return; // a window refused to close
     if (!m_login) return;
+    MarkLoggedOut();
     if (m_login(this)) {
         AfterLogin();
     } else {
@@ -978,12 +979,7 @@ void TFrmMain::closeEvent(QCloseEvent* e)
 {
     if (!m_closingForUpdate && m_askOnClose) {
         const QString title = qApp->property("applicationTitle").toString();
-        QMessageBox box(QMessageBox::Question, msg("MTInformation"),
-                        FormatText(GetMessageText(QStringLiteral("exitsystem")), {title}),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("ExitQuestion"));
-        box.setDefaultButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) {
+        if (!AskYesNoKey(this, QStringLiteral("exitsystem"), {title})) {
             e->ignore();
             return;
         }
@@ -992,5 +988,6 @@ void TFrmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    MarkLoggedOut();
     e->accept();
 }

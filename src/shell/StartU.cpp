@@ -1,4 +1,5 @@
 #include "shell/StartU.h"
+#include "common/MessageBoxes.h"
 #include "shell/LoginU.h"
 #include "shell/MainU.h"
 
@@ -25,8 +26,7 @@ bool DefaultLogin(TFrmMain* main)
 
 bool ReportConnectFailure(const QString& failure)
 {
-    QMessageBox::critical(nullptr, MessageText(QStringLiteral("MTError")),
-                          failure + QStringLiteral("\n\n") + StockIniFileName());
+    ShowErrorText(nullptr, failure + QStringLiteral("\n\n") + StockIniFileName());
     return false;
 }
 
@@ -48,7 +48,7 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
     for (;;) {
         bool ok = dm.ConnectDatabase();
         QString why;
-        if (!ok) why = dm.GetErrorText().isEmpty() ? GetMessageText(QStringLiteral("CannotConnectDB")) : dm.GetErrorText();
+        if (!ok) why = dm.ConnectErrorText().isEmpty() ? GetMessageText(QStringLiteral("CannotConnectDB")) : dm.ConnectErrorText();
         else if (!dm.CheckTables()) {
             ok = false;
             why = GetMessageText(QStringLiteral("InvalidDB"));
@@ -94,7 +94,11 @@ int RunInteractive(QApplication& app, StartHooks hooks)
     std::unique_ptr<TFrmMain> main = StartInteractive(dm, hooks, &failure);
     if (!main) return 0;
     main->setAttribute(Qt::WA_QuitOnClose, true);
+    // A desktop session that ends may stop the process without closing the
+    // main window: the operator is marked as gone first.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, main.get(), [] { MarkLoggedOut(); });
     const int rc = app.exec(); // 13.
+    MarkLoggedOut();
     if (hooks.stopUpdateCheck) hooks.stopUpdateCheck(); // 14.
     return rc;
 }

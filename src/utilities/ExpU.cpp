@@ -1,4 +1,5 @@
 #include "utilities/ExpU.h"
+#include "common/MessageBoxes.h"
 #include "ui_ExpU.h"
 
 #include "i18n/Language.h"
@@ -50,15 +51,13 @@ QString TfrmExp::Evaluate(const QString& expression)
 {
     QLibrary library(LibraryFileName());
     if (!library.load()) {
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")),
-                              QStringLiteral("\"mydll.dll\" library not found."));
+        ShowErrorText(this, QStringLiteral("\"mydll.dll\" library not found."));
         return {};
     }
     const auto calculate = reinterpret_cast<PostfixFunc>(library.resolve("postfix"));
     if (!calculate) {
         library.unload();
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")),
-                              QStringLiteral("\"postfix\" DLL function not found."));
+        ShowErrorText(this, QStringLiteral("\"postfix\" DLL function not found."));
         return {};
     }
     // The buffer is one byte longer than promised to the library and that

@@ -1,4 +1,5 @@
 #include "utilities/SetupU.h"
+#include "common/MessageBoxes.h"
 #include "ui_SetupU.h"
 
 #include "common/IniFile.h"
@@ -55,7 +56,7 @@ void TFrmSetup::accept()
     if (!ini.UpdateFile(&error)) {
         // Nothing was saved: say so and leave the dialog open, rather than
         // closing as if the settings had been taken.
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        ShowErrorText(this, error);
         return;
     }
     LoadSettings();

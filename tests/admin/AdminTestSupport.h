@@ -2,6 +2,7 @@
 // A program folder of its own for the administration tests: the installed
 // language files, the creation script and a stock.ini pointing at the suite's
 // database; message boxes and the name prompt answered by timers.
+#include "support/MessageBoxCatcher.h"
 #include "admin/ConnectMySQLDBU.h"
 #include "admin/FrameConnectU.h"
 #include "common/IniFile.h"
@@ -44,35 +45,8 @@ inline void ExpectLanguageSectionsComplete(QWidget* window)
     }
 }
 
-// Closes every message box by clicking `answer` (the static QMessageBox
-// functions read the button clicked), remembering the last one.
-class BoxClicker : public QObject {
-public:
-    explicit BoxClicker(QMessageBox::StandardButton answer = QMessageBox::Ok)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this, answer] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            defaultButton = box->standardButton(box->defaultButton());
-            ++count;
-            if (QAbstractButton* b = box->button(answer)) b->click();
-            else box->done(answer);
-        });
-        m_timer.start();
-    }
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    int count = 0;
-
-private:
-    QTimer m_timer;
-};
+// Answers every message box with `answer`, remembering the last one.
+using BoxClicker = MessageBoxCatcher;
 
 // Answers the name prompt of "新建数据库" with `name` (nullptr: Cancel).
 class NamePrompt : public QObject {

@@ -63,6 +63,7 @@ public:
     TFrmTestReg()
     {
         BaseSQL = QStringLiteral("select * from t_reg");
+        SetPhotoSource({QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), QStringLiteral("Photograph")});
         SetGridColumns({{QStringLiteral("code"), QStringLiteral("编号"), 0, true},
                         {QStringLiteral("name"), QStringLiteral("名称")},
                         {QStringLiteral("qty"), QStringLiteral("数量")},
@@ -904,6 +905,14 @@ TEST_F(Browser, PhotoPanelShowsAStoredJpegAndHidesForNull)
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A01")));
     EXPECT_TRUE(w->PhotoVisible());
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("B03"))); // no athlete: unchanged
+    EXPECT_TRUE(w->PhotoVisible());
+    // The window names the picture it shows: without one, a YDYID column
+    // shows nothing.
+    w->SetPhotoSource({});
+    ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A01")));
+    EXPECT_FALSE(w->PhotoVisible());
+    w->SetPhotoSource({QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), QStringLiteral("Photograph")});
+    w->UpdatePhoto();
     EXPECT_TRUE(w->PhotoVisible());
 
     // Clicking the picture saves it under the athlete number and opens it full screen.

@@ -1,4 +1,5 @@
 #include "common/AnsiCodec.h"
+#include "common/MessageBoxes.h"
 #include "common/Messages.h"
 #include "common/Password.h"
 #include "common/Pictures.h"
@@ -8,6 +9,8 @@
 #include "common/UiHelpers.h"
 #include "common/User.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -21,6 +24,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
+
+#include "support/MessageBoxCatcher.h"
 
 TEST(SqlEscape, EscapesBackslashFirstThenQuotes)
 {
@@ -219,21 +225,153 @@ TEST(Settings, MissingFileGivesDefaultsAndKeysIgnoreCase)
     SetProgramFolder(QString());
 }
 
-TEST(Ui, CheckRightRefusesZeroWithMessage)
+TEST(Rights, OneTableGrantsPermissionsWhenSetAndProhibitionsWhenClear)
+{
+    QSet<QString> columns;
+    QStringList prohibitions, actions;
+    for (const RightInfo& r : Rights()) {
+        EXPECT_EQ(&RightOf(r.right), &r) << r.column;
+        columns.insert(QString::fromLatin1(r.column).toLower());
+        if (r.prohibition) prohibitions << QString::fromLatin1(r.column);
+        if (r.action) actions << QString::fromLatin1(r.action);
+        RecUSER u;
+        EXPECT_EQ(Granted(r.right, u), r.prohibition) << r.column;
+        u.*(r.member) = 2; // any non-zero value counts as set
+        EXPECT_EQ(Granted(r.right, u), !r.prohibition) << r.column;
+        EXPECT_EQ(FindRight(QString::fromLatin1(r.column).toUpper()), &r);
+    }
+    EXPECT_EQ(columns.size(), RightCount);
+    EXPECT_EQ(prohibitions, (QStringList{"CannotPrint", "NoImporting", "NoExporting", "NoReportDesign"}));
+    EXPECT_EQ(actions, (QStringList{"setup", "bsxm", "dbd", "ydy", "tuan", "tuanyuan", "grbs", "ttbs"}));
+    EXPECT_EQ(FindRight(QStringLiteral("login")), nullptr);
+}
+
+TEST(Rights, AdministratorDependsOnWhereItIsAsked)
+{
+    struct Case {
+        const char* name;
+        AdminMatch match;
+        bool admin;
+    } cases[] = {
+        {"Administrator", AdminMatch::Exact, true},
+        {"administrator", AdminMatch::Exact, false},
+        {" Administrator", AdminMatch::Exact, false},
+        {"administrator", AdminMatch::IgnoreCase, true},
+        {"ADMINISTRATOR", AdminMatch::IgnoreCase, true},
+        {"Administrator ", AdminMatch::IgnoreCase, false},
+        {" administrator ", AdminMatch::TrimmedIgnoreCase, true},
+        {"Admin", AdminMatch::TrimmedIgnoreCase, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAdministratorName(QString::fromLatin1(c.name), c.match), c.admin) << c.name << int(c.match);
+    RecUSER u;
+    u.UserName = QStringLiteral("administrator");
+    EXPECT_FALSE(u.isAdministrator());
+    u.UserName = QStringLiteral("Administrator");
+    EXPECT_TRUE(u.isAdministrator());
+}
+
+TEST(Ui, CheckRightRefusesAMissingRightWithTheMessage)
 {
     SetMessageTextProvider([](const QString& key) {
-        return key == QLatin1String("NoRightPlsContactAdmin") ? QStringLiteral("没有权限，请与管理员联系。") : QString();
+        if (key == QLatin1String("NoRightPlsContactAdmin")) return QStringLiteral("没有权限，请与管理员联系。");
+        if (key == QLatin1String("MTInformation")) return QStringLiteral("信息");
+        return QString();
     });
-    QString shown;
+    const RecUSER saved = CurrentUser();
+    CurrentUser() = RecUSER{};
+    CurrentUser().NoExporting = 1;
+    CurrentUser().ydy = 1;
+    {
+        MessageBoxCatcher boxes;
+        EXPECT_FALSE(CheckRight(Right::dbd));
+        EXPECT_FALSE(CheckRight(Right::NoExporting));
+        EXPECT_EQ(boxes.count, 2);
+        EXPECT_EQ(boxes.keys(), (QStringList{"NoRightPlsContactAdmin", "NoRightPlsContactAdmin"}));
+        EXPECT_EQ(boxes.text, QStringLiteral("没有权限，请与管理员联系。"));
+        EXPECT_EQ(boxes.title, QStringLiteral("信息"));
+        EXPECT_EQ(boxes.icon, QMessageBox::Information);
+        EXPECT_TRUE(CheckRight(Right::ydy));
+        EXPECT_TRUE(CheckRight(Right::NoImporting));
+        EXPECT_EQ(boxes.count, 2); // granted: no box
+    }
+    CurrentUser() = saved;
+    SetMessageTextProvider(nullptr);
+}
+
+TEST(Ui, MessageBoxesTakeCaptionTextAndButtonsFromTheirKind)
+{
+    SetMessageTextProvider([](const QString& key) {
+        if (key == QLatin1String("MTInformation")) return QStringLiteral("信息");
+        if (key == QLatin1String("MTError")) return QStringLiteral("错误");
+        if (key == QLatin1String("SureDelete")) return QStringLiteral("确定删除吗？");
+        if (key == QLatin1String("FileDoesNotExist")) return QStringLiteral("文件%s不存在");
+        return QString();
+    });
+    struct Case {
+        std::function<void()> show;
+        const char* key;
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    } cases[] = {
+        {[] { InformKey(nullptr, QStringLiteral("FileDoesNotExist"), {QStringLiteral("a.jpg")}); }, "FileDoesNotExist",
+         QStringLiteral("信息"), QStringLiteral("文件a.jpg不存在"), QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton},
+        {[] { ShowErrorText(nullptr, QStringLiteral("ERROR 1062: Duplicate")); }, "", QStringLiteral("错误"),
+         QStringLiteral("ERROR 1062: Duplicate"), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton},
+        {[] { InformError(nullptr, QStringLiteral("x")); }, "", QStringLiteral("信息"), QStringLiteral("x"),
+         QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton},
+        {[] { AskYesNoKey(nullptr, QStringLiteral("SureDelete")); }, "SureDelete", QStringLiteral("信息"),
+         QStringLiteral("确定删除吗？"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+        {[] { AskYesNoCancel(nullptr, QStringLiteral("?")); }, "", QStringLiteral("信息"), QStringLiteral("?"),
+         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        MessageHook hook;
+        c.show();
+        ASSERT_EQ(hook.asked.size(), 1) << c.key;
+        const MessageRequest& r = hook.asked.first();
+        EXPECT_EQ(r.textKey, QLatin1String(c.key));
+        EXPECT_EQ(r.caption, c.caption) << c.key;
+        EXPECT_EQ(r.text, c.text) << c.key;
+        EXPECT_EQ(r.icon, c.icon) << c.key;
+        EXPECT_EQ(r.buttons, c.buttons) << c.key;
+        EXPECT_EQ(r.defaultButton, c.defaultButton) << c.key;
+    }
+    // The answer decides; only a clear Yes is yes.
+    {
+        MessageHook yes(QMessageBox::Yes);
+        EXPECT_TRUE(AskYesNoKey(nullptr, QStringLiteral("SureDelete")));
+        MessageHook no(QMessageBox::No);
+        EXPECT_FALSE(AskYesNoKey(nullptr, QStringLiteral("SureDelete")));
+    }
+    SetMessageTextProvider(nullptr);
+}
+
+TEST(Ui, WithoutAnAnswererTheOperatorSeesARealBox)
+{
+    SetMessageTextProvider([](const QString& key) {
+        return key == QLatin1String("MTInformation") ? QStringLiteral("信息") : QString();
+    });
+    QString title, text;
+    QAbstractButton* defaultButton = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        defaultButton = box->defaultButton();
+        EXPECT_EQ(defaultButton, box->button(QMessageBox::No));
+        box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(CheckRight(0), 0);
-    EXPECT_EQ(shown, QStringLiteral("没有权限，请与管理员联系。"));
-    EXPECT_EQ(CheckRight(3), 3); // no box: nothing left open
+    EXPECT_TRUE(AskYesNo(nullptr, QStringLiteral("删除？")));
+    EXPECT_EQ(title, QStringLiteral("信息"));
+    EXPECT_EQ(text, QStringLiteral("删除？"));
+    EXPECT_EQ(icon, QMessageBox::Question);
     SetMessageTextProvider(nullptr);
 }
 

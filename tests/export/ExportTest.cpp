@@ -9,6 +9,7 @@
 #include "data/DMU.h"
 #include "forms/BaseDataForm.h"
 #include "forms/ExportToExcelProcU.h"
+#include "shell/MainU.h"
 #include "forms/InputQueryU.h"
 #include "forms/RepSetupU.h"
 #include "forms/controls/DBGridH.h"
@@ -203,6 +204,24 @@ TEST_F(Export, ProposedFileNameAndFilter)
     EXPECT_EQ(ExportProposedFileName(QStringLiteral("名单")), QStringLiteral("名单"));
     EXPECT_EQ(QtFileFilter(QString::fromUtf16(kExportFilter)),
               QStringLiteral("Excel File(*.xls);;Excel 2007 File(*.xlsx);;CSV File(*.csv);;CSV UTF-8 File(*.csv);;Text File(*.txt)"));
+}
+
+// Inside the main window, as operators use it: the name comes from the
+// register's caption, not from the main window's.
+TEST_F(Export, ProposedNameInsideTheMainWindowIsTheRegisters)
+{
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.show();
+    auto* w = static_cast<TFrmExpReg*>(
+        main.OpenDocumentWindow(TFrmExpReg::staticMetaObject, [] { return new TFrmExpReg; }));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window(), w) << "the register lives inside the main window";
+    ASSERT_NE(main.windowTitle(), w->windowTitle());
+    chosen.clear(); // the operator cancels the file dialog
+    QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
+    EXPECT_EQ(dialogCalls, 1);
+    EXPECT_EQ(proposedName, QStringLiteral("成绩-名单-甲"));
 }
 
 // Text files of the grid: visible columns in the operator's order, stored

@@ -123,6 +123,14 @@ QMap<QString, QString> keysUsedInSources()
             const QString key = m.next().captured(1);
             if (!used.contains(key)) used.insert(key, file.mid(TestServer::sourceDir().size() + 1));
         }
+        // The message boxes take the key as their second argument.
+        static const QRegularExpression box(QStringLiteral(
+            "\\b(?:InformKey|ShowErrorKey|AskYesNoKey)\\s*\\([^,;]*,\\s*(?:QStringLiteral\\s*\\(\\s*|"
+            "QLatin1String\\s*\\(\\s*)?\"([^\"\\\\]*)\""));
+        for (auto m = box.globalMatch(src); m.hasNext();) {
+            const QString key = m.next().captured(1);
+            if (!used.contains(key)) used.insert(key, file.mid(TestServer::sourceDir().size() + 1));
+        }
     }
     return used;
 }
@@ -169,8 +177,10 @@ TEST(InstalledLanguageFiles, CarryEveryKeyWithItsPlaceholders)
 TEST(InstalledLanguageFiles, EveryKeyUsedInTheSourcesHasText)
 {
     const QMap<QString, QString> used = keysUsedInSources();
-    // The scan itself works: the rights check of the common routines asks for this one.
+    // The scan itself works: the rights check of the common routines asks
+    // for this one, the delete question of the browsers for the other.
     EXPECT_TRUE(used.contains(QStringLiteral("NoRightPlsContactAdmin")));
+    EXPECT_TRUE(used.contains(QStringLiteral("SureDelete")));
     for (const char* lang : kLanguages) {
         const IniFile ini(installedFile(lang));
         for (auto it = used.cbegin(); it != used.cend(); ++it)

@@ -21,15 +21,17 @@ TEST(ClassCodes, LevelsParentsAndFilters)
         int level;
         const char* parent;
         const char* filterWithChildren;
+        const char* twelfthChild;
+        bool collective;
     };
     const Case cases[] = {
-        {"0000000000", 0, "", ""},
-        {"0300000000", 1, "0000000000", "ClassificationCode like '03%'"},
-        {"0302000000", 2, "0300000000", "ClassificationCode like '0302%'"},
-        {"0302010000", 3, "0302000000", "ClassificationCode like '030201%'"},
-        {"0302010900", 4, "0302010000", "ClassificationCode like '03020109%'"},
-        {"0302010911", 5, "0302010900", "ClassificationCode='0302010911'"},
-        {"0300010000", 3, "0300000000", "ClassificationCode like '030001%'"}, // a gap in the middle
+        {"0000000000", 0, "", "", "1200000000", false},
+        {"0300000000", 1, "0000000000", "ClassificationCode like '03%'", "0312000000", true},
+        {"0302000000", 2, "0300000000", "ClassificationCode like '0302%'", "0302120000", true},
+        {"0402010000", 3, "0402000000", "ClassificationCode like '040201%'", "0402011200", true},
+        {"0502010900", 4, "0502010000", "ClassificationCode like '05020109%'", "0502010912", false},
+        {"0302010911", 5, "0302010900", "ClassificationCode='0302010911'", "", true},
+        {"0300010000", 3, "0300000000", "ClassificationCode like '030001%'", "0300011200", true}, // a gap in the middle
     };
     for (const Case& c : cases) {
         const QString code = QString::fromLatin1(c.code);
@@ -38,6 +40,8 @@ TEST(ClassCodes, LevelsParentsAndFilters)
         EXPECT_EQ(ClassFilter(code, true), QString::fromLatin1(c.filterWithChildren)) << c.code;
         EXPECT_EQ(ClassFilter(code, false), QStringLiteral("ClassificationCode='%1'").arg(code)) << c.code;
         EXPECT_EQ(ClassCanHaveChildren(code), c.level < 5) << c.code;
+        EXPECT_EQ(ChildClassCode(code, 12), QString::fromLatin1(c.twelfthChild)) << c.code;
+        EXPECT_EQ(IsCollectiveClass(code), c.collective) << c.code;
     }
 }
 

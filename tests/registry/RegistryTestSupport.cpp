@@ -92,23 +92,6 @@ QString RegistryEnv::Value(const QString& sql)
     return v.isNull() ? QString() : FromAnsi(v);
 }
 
-BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer)
-{
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, [this, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        texts << box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        QAbstractButton* def = box->defaultButton();
-        defaultButton = def ? box->standardButton(def) : QMessageBox::NoButton;
-        if (QAbstractButton* b = box->button(answer)) b->click();
-        else box->done(answer);
-    });
-    m_timer.start();
-}
-
 ModalScript::ModalScript(std::vector<Step> steps)
     : m_steps(std::move(steps))
 {

@@ -37,12 +37,13 @@ protected:
     static inline TDM* dm = nullptr;
 };
 
-// Answers every message box by clicking one of its buttons (the static
-// QMessageBox functions read the button clicked, not the dialog's result),
-// remembering what the boxes said.
-class BoxAnswerer : public QObject {
+// Answers every message box with one button, remembering what they said.
+class BoxAnswerer : public MessageHook {
 public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer);
+    explicit BoxAnswerer(QMessageBox::StandardButton answer)
+        : MessageHook(answer)
+    {
+    }
     QStringList texts;
     QString text() const { return texts.isEmpty() ? QString() : texts.last(); }
     QString title;
@@ -50,8 +51,14 @@ public:
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     int count() const { return int(texts.size()); }
 
-private:
-    QTimer m_timer;
+protected:
+    void seen(const MessageRequest& r) override
+    {
+        texts << r.text;
+        title = r.caption;
+        icon = r.icon;
+        defaultButton = r.defaultButton;
+    }
 };
 
 // Runs one step for every modal dialog that comes up (message boxes are

@@ -401,7 +401,7 @@ TEST_F(ShellEnv, LanguageSwitchRetranslatesMainWindowAndOpenWindows)
     EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("MenuItemBasic"))->title(), QStringLiteral("Basic &data"));
     EXPECT_EQ(login.BitBtn1()->text(), QStringLiteral("&OK"));
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Log in"));
-    EXPECT_EQ(main.windowTitle(), QStringLiteral("Wushu Competition Management System"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Qelmar(TM) Wushu Competition Management System"));
     ml->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
     EXPECT_EQ(main.action(QStringLiteral("dbd"))->text(), QStringLiteral("代表队清单"));
     EXPECT_EQ(login.BitBtn1()->text(), QStringLiteral("确定(&O)"));
@@ -453,4 +453,100 @@ TEST_F(ShellEnv, DatabaseErrorAtLoginIsABalloonWithTheServersTextAndALogLine)
     QFile log(LogFileName(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("ERROR 1146"));
+}
+
+// The online-users list counts login=1: leaving by a re-login or by closing
+// the program writes login=0 for the operator who left.
+TEST_F(ShellEnv, OperatorsWhoLeaveAreNoLongerOnline)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    ASSERT_TRUE(db->exec("insert into user (UserName, PassWord, login) values ('wangwu', 'w', 0)").isEmpty());
+    ASSERT_TRUE(db->exec("update user set login=0").isEmpty());
+    auto online = [&](const char* name) {
+        return db->value(QByteArray("select login from user where username='") + name + "'");
+    };
+    QString error;
+    ASSERT_TRUE(CheckLogin(QStringLiteral("wangwu"), QStringLiteral("w"), &error)) << error.toStdString();
+    EXPECT_EQ(online("wangwu"), QByteArray("1"));
+    {
+        TFrmMain main;
+        main.setAskOnClose(false);
+        main.show();
+        main.setLoginHandler([&](QWidget*) {
+            // While the dialog is up the previous operator is gone already.
+            EXPECT_EQ(online("wangwu"), QByteArray("0"));
+            return CheckLogin(QStringLiteral("Administrator"), QStringLiteral("admin"), &error);
+        });
+        main.Logout();
+        EXPECT_EQ(online("wangwu"), QByteArray("0"));
+        EXPECT_EQ(online("Administrator"), QByteArray("1"));
+        EXPECT_TRUE(main.close());
+        EXPECT_EQ(online("Administrator"), QByteArray("0")) << "closing the program";
+    }
+    // A session ended by the desktop: the program is told to save its data.
+    ASSERT_TRUE(CheckLogin(QStringLiteral("wangwu"), QStringLiteral("w"), &error));
+    MarkLoggedOut();
+    EXPECT_EQ(online("wangwu"), QByteArray("0"));
+}
+
+// The program's name in the main window's caption, the login dialog's title
+// and the idle status text, unless [style] windowcaption names it otherwise.
+TEST_F(ShellEnv, WindowCaptionIsTheProgramsNameOrTheConfiguredOne)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    const QString name = QStringLiteral("Qelmar(TM)武术比赛管理系统");
+    struct Case {
+        QString configured;
+        QString caption;
+    } cases[] = {{QString(), name}, {QStringLiteral("第十届全国武术锦标赛"), QStringLiteral("第十届全国武术锦标赛")}};
+    for (const Case& c : cases) {
+        WriteIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("windowcaption"), c.configured);
+        LoadSettings();
+        TFrmMain main;
+        main.setAskOnClose(false);
+        main.show();
+        EXPECT_EQ(main.windowTitle(), c.caption);
+        TFrmLogin login(&main);
+        login.show();
+        EXPECT_EQ(login.findChild<QLabel*>(QStringLiteral("LbTitle"))->text(), c.caption);
+        login.reject();
+        QTRY_COMPARE(main.findChild<QLabel*>(QStringLiteral("PanelStatusMessage"))->text(),
+                     QStringLiteral("欢迎使用") + name);
+        TMultilanguage::Of(&main)->ChooseLanguage(QStringLiteral("ENGLISH"));
+        EXPECT_EQ(main.windowTitle(), c.configured.isEmpty() ? QStringLiteral("Qelmar(TM) Wushu Competition Management System")
+                                                             : c.configured);
+        TMultilanguage::Of(&main)->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+    }
+    WriteIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("windowcaption"), QString());
+    LoadSettings();
+}
+
+// A stored password that is not hexadecimal pairs never connects with a cut
+// or empty password: the start fails and the connect dialog says to enter
+// the password again.
+TEST_F(ShellEnv, DamagedStoredPasswordSendsTheOperatorToTheConnectDialog)
+{
+    const QString good = ReadIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("Password"));
+    ASSERT_FALSE(good.isEmpty());
+    for (const char* damaged : {"ZZ", "0A1", "12G4", "4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4A4Q"}) {
+        WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("Password"), QLatin1String(damaged));
+        TDM dm;
+        EXPECT_FALSE(dm.ConnectDatabase()) << damaged;
+        EXPECT_EQ(dm.ConnectErrorText(), GetMessageText(QStringLiteral("InvalidStoredPassword"))) << damaged;
+        StartHooks hooks;
+        QStringList told;
+        hooks.connectDialog = [&](const QString& why) {
+            told << why;
+            WriteIniString(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("Password"), good);
+            return true; // the operator typed it again
+        };
+        hooks.login = [](TFrmMain*) { return false; };
+        QString failure;
+        StartInteractive(dm, hooks, &failure);
+        EXPECT_EQ(told, QStringList{GetMessageText(QStringLiteral("InvalidStoredPassword"))}) << damaged;
+        EXPECT_TRUE(dm.dmglobal.IsOpen()) << "the second round connects with the password typed again";
+    }
+    EXPECT_FALSE(GetMessageText(QStringLiteral("InvalidStoredPassword")).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "forms/controls/DBDateTime.h"
+#include "common/MessageBoxes.h"
 #include "data/DataSet.h"
 #include "i18n/Language.h"
 
@@ -118,7 +119,7 @@ void TDBDateTime::OperatorChange()
                 // rather than keep a value that would never be stored.
                 const QString error = ds->GetErrorText();
                 DataChange();
-                QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+                ShowErrorText(this, error);
                 return;
             }
         }
@@ -152,5 +153,5 @@ void TDBDateTime::focusOutEvent(QFocusEvent* event)
     if (UpdateRecord(&error))
         return;
     setFocus(Qt::OtherFocusReason);
-    QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+    ShowErrorText(this, error);
 }

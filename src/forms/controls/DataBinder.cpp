@@ -1,4 +1,5 @@
 #include "forms/controls/DataBinder.h"
+#include "common/MessageBoxes.h"
 #include "forms/controls/DBDateTime.h"
 #include "i18n/Language.h"
 
@@ -59,7 +60,7 @@ void TDataBinder::LinkDataSet()
     m_dsLinks << connect(ds, &DataSet::BeforePost, this, [this] {
         QString error;
         if (!UpdateRecord(&error))
-            QMessageBox::critical(nullptr, GetMessageText(QStringLiteral("MTError")), error);
+            ShowErrorText(nullptr, error);
     });
     m_dsLinks << connect(ds, &QObject::destroyed, this, [this] {
         m_dsLinks.clear();
@@ -242,7 +243,7 @@ void TDataBinder::OperatorChange(QWidget* widget)
             // rather than keep text that would never be stored.
             const QString error = ds->GetErrorText();
             Show(widget, m_bindings.value(widget));
-            QMessageBox::critical(widget, GetMessageText(QStringLiteral("MTError")), error);
+            ShowErrorText(widget, error);
             return;
         }
     }
@@ -322,7 +323,7 @@ bool TDataBinder::eventFilter(QObject* watched, QEvent* event)
         QString error;
         if (widget && m_bindings.contains(widget) && !Write(widget, &error)) {
             widget->setFocus(Qt::OtherFocusReason);
-            QMessageBox::critical(widget, GetMessageText(QStringLiteral("MTError")), error);
+            ShowErrorText(widget, error);
         }
     }
     return QObject::eventFilter(watched, event);
