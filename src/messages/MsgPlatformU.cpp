@@ -1,4 +1,5 @@
 #include "messages/MsgPlatformU.h"
+#include "common/MessageBoxes.h"
 
 #include "common/Messages.h"
 #include "common/Pictures.h"
@@ -40,10 +41,6 @@ TfrmMsgPlatform::SaveFileChooser& saveChooser()
     return f;
 }
 
-void ShowError(QWidget* parent, const QString& text)
-{
-    QMessageBox::critical(parent, MessageText(QStringLiteral("MTError")), text);
-}
 
 // Grid lines of the report-style lists.
 class GridLineDelegate : public QStyledItemDelegate {
@@ -265,7 +262,7 @@ void TfrmMsgPlatform::ShowBox(MailBox box)
     if (!dm) return;
     const QString search = box == MailBox::In ? m_search->text() : QString();
     if (!model->Load(dm->dmglobal, MailListStatement(box, CurrentUser().ID, search))) {
-        ShowError(this, dm->dmglobal.ErrorText());
+        ShowErrorText(this, dm->dmglobal.ErrorText());
         return;
     }
     if (model->rowCount() > 0) shownList()->setCurrentIndex(model->index(0, MailListModel::ColWho));
@@ -285,20 +282,20 @@ void TfrmMsgPlatform::OpenMessage(int row)
     QString error;
     if (m_box == MailBox::In && model->IsUnread(row)) {
         if (!MarkMailRead(dm, id)) {
-            ShowError(this, dm->dmglobal.ErrorText());
+            ShowErrorText(this, dm->dmglobal.ErrorText());
             return;
         }
         Q_EMIT unreadChanged();
     }
     const QString body = MailBody(dm, m_box, id, &error);
     if (!error.isEmpty()) {
-        ShowError(this, error);
+        ShowErrorText(this, error);
         return;
     }
     m_openedId = id;
     m_memo->setPlainText(body);
     const QList<MailAttachmentInfo> files = MailAttachments(dm, m_box, id, &error);
-    if (!error.isEmpty()) ShowError(this, error);
+    if (!error.isEmpty()) ShowErrorText(this, error);
     model->SetIcon(row, files.isEmpty() ? IconRead : IconReadAttach);
     m_attachments->clear();
     for (const MailAttachmentInfo& f : files) {
@@ -326,7 +323,7 @@ bool TfrmMsgPlatform::compose(TFrmSendMsg& dlg)
     if (dlg.exec() != QDialog::Accepted) return false;
     QString error;
     if (!DeliverMessage(TDM::Instance(), CurrentUser().ID, dlg.Receivers(), dlg.Message(), dlg.SaveToOutbox(), &error)) {
-        ShowError(this, error);
+        ShowErrorText(this, error);
         return false;
     }
     return true;
@@ -391,7 +388,7 @@ bool TfrmMsgPlatform::fetchAttachment(QByteArray* bytes, QString* name)
     *name = item->text();
     QString error;
     if (!MailAttachmentBody(TDM::Instance(), m_box, item->data(Qt::UserRole).toInt(), *name, bytes, &error)) {
-        ShowError(this, error);
+        ShowErrorText(this, error);
         return false;
     }
     return true;
@@ -416,7 +413,7 @@ bool TfrmMsgPlatform::OpenAttachment()
     const QString dir = QDir(AttachmentFolder()).filePath(QString::number(m_openedId));
     const QString path = QDir(dir).filePath(name);
     if (!QDir().mkpath(dir) || !WriteWholeFile(path, bytes)) {
-        ShowError(this, FormatText(GetMessageText(QStringLiteral("AttachCannotWrite")), {QDir::toNativeSeparators(path)}));
+        ShowErrorKey(this, QStringLiteral("AttachCannotWrite"), {QDir::toNativeSeparators(path)});
         return false;
     }
     OpenDocument(path);
@@ -431,7 +428,7 @@ bool TfrmMsgPlatform::SaveAttachment()
     const QString target = saveChooser() ? saveChooser()(this, name) : QFileDialog::getSaveFileName(this, QString(), name);
     if (target.isEmpty()) return false;
     if (!WriteWholeFile(target, bytes)) {
-        ShowError(this, FormatText(GetMessageText(QStringLiteral("AttachCannotWrite")), {QDir::toNativeSeparators(target)}));
+        ShowErrorKey(this, QStringLiteral("AttachCannotWrite"), {QDir::toNativeSeparators(target)});
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "messages/SendMsgU.h"
+#include "common/MessageBoxes.h"
 
 #include "common/Messages.h"
 #include "common/Pictures.h"
@@ -190,8 +191,7 @@ void TFrmSendMsg::OpenSelectedAttachments()
 void TFrmSendMsg::accept()
 {
     if (!m_everybody->isChecked() && m_receiver->currentIndex() < 0) {
-        QMessageBox::information(this, MessageText(QStringLiteral("MTInformation")),
-                                 MessageText(QStringLiteral("plsinputreceiver")));
+        InformKey(this, QStringLiteral("plsinputreceiver"));
         m_receiver->setFocus();
         return;
     }
@@ -209,7 +209,7 @@ void TFrmSendMsg::accept()
     QString error;
     OutgoingMessage msg;
     if (!ReadAttachmentFiles(AttachmentPaths(), packet, &msg.files, &error)) {
-        QMessageBox::critical(this, MessageText(QStringLiteral("MTError")), error);
+        ShowErrorText(this, error);
         m_attachments->setFocus();
         return;
     }

@@ -152,7 +152,7 @@ void TEntryInputForm::accept()
                     {m_ui->cboZhu, m_ui->cboZhu_EditLabel}};
     for (const auto& r : required) {
         if (r.box->currentIndex() >= 0 && !r.box->currentText().trimmed().isEmpty()) continue;
-        InformText(this, FormatText(MessageText(QStringLiteral("notEmpty")), {r.label->text()}));
+        InformKey(this, QStringLiteral("notEmpty"), {r.label->text()});
         r.box->setFocus();
         return;
     }

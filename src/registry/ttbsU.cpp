@@ -69,7 +69,7 @@ QList<std::shared_ptr<const report::ReportDataSource>> TFrmttbs::ReportDataSourc
     m_members->Close();
     if (!m_members->Open(MembersSQL())) {
         // The report still runs with the entries; the operator learns why the members are missing.
-        QMessageBox::critical(this, MessageText(QStringLiteral("MTError")), m_members->GetErrorText());
+        ShowErrorText(this, m_members->GetErrorText());
         m_lastMembers = ReportRowsOf(QStringLiteral("frxDBDataset2"), *m_members);
         return {m_lastMembers};
     }

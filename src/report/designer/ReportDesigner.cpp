@@ -1,4 +1,5 @@
 #include "report/designer/ReportDesigner.h"
+#include "common/MessageBoxes.h"
 
 #include "common/PublicU.h"
 #include "i18n/Language.h"
@@ -237,7 +238,7 @@ bool TFrmReportDesigner::saveAs(const QString& fileName)
     QString error;
     if (!SaveFr3File(m_doc->report(), fileName, &error)) {
         WriteLog(QStringLiteral("report designer: %1").arg(error));
-        QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+        ShowErrorText(this, error);
         return false;
     }
     m_fileName = fileName;
@@ -256,7 +257,7 @@ bool TFrmReportDesigner::preview()
     QString error;
     if (!engine.run(ReportMode::Preview, this, &error)) {
         if (!error.isEmpty() && error != QLatin1String("cancelled"))
-            QMessageBox::critical(this, GetMessageText(QStringLiteral("MTError")), error);
+            ShowErrorText(this, error);
         return false;
     }
     return true;
@@ -408,9 +409,7 @@ void TFrmReportDesigner::selectAll()
 void TFrmReportDesigner::closeEvent(QCloseEvent* e)
 {
     if (isModified()) {
-        const auto answer = QMessageBox::question(this, GetMessageText(QStringLiteral("MTInformation")),
-                                                  GetMessageText(QStringLiteral("AskSave")),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+        const auto answer = AskYesNoCancel(this, QString(), QStringLiteral("AskSave"));
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) {
             e->ignore();
             return;
