@@ -1,4 +1,5 @@
 #include "registry/EntryInputU.h"
+#include "data/TreeCode.h"
 #include "ui_EntryInputU.h"
 
 #include "common/Messages.h"
@@ -20,19 +21,6 @@ bool SelectKey(TKeyComboBox* box, const QString& key)
         }
     box->setCurrentIndex(-1);
     return false;
-}
-
-QString EntryEventsCondition(ZhuKind kind)
-{
-    return kind == ZhuKind::Collective
-               ? QStringLiteral("(ClassificationCode like \"03%\") or (ClassificationCode like \"04%\")")
-               : QStringLiteral("(ClassificationCode not like \"03%\") and (ClassificationCode not like \"04%\")");
-}
-
-QString TextAfterKey(const QString& item)
-{
-    const int sep = int(item.indexOf(QStringLiteral(" - ")));
-    return sep < 0 ? QString() : item.mid(sep + 3);
 }
 
 TEntryInputForm::TEntryInputForm(ZhuKind kind, QWidget* parent)
@@ -79,9 +67,9 @@ void TEntryInputForm::SetDataSource(DataSet* ds)
 }
 
 QString TEntryInputForm::EntrantKey() const { return m_ui->cboYDY->currentIndex() < 0 ? QString() : m_ui->cboYDY->KeyText(); }
-QString TEntryInputForm::EntrantName() const { return TextAfterKey(m_ui->cboYDY->currentText()); }
+QString TEntryInputForm::EntrantName() const { return TKeyComboBox::TextOf(m_ui->cboYDY->currentText()); }
 QString TEntryInputForm::EventKey() const { return m_ui->cboXM->currentIndex() < 0 ? QString() : m_ui->cboXM->KeyText(); }
-QString TEntryInputForm::EventName() const { return TextAfterKey(m_ui->cboXM->currentText()); }
+QString TEntryInputForm::EventName() const { return TKeyComboBox::TextOf(m_ui->cboXM->currentText()); }
 
 QString TEntryInputForm::GroupCode() const
 {
@@ -92,7 +80,7 @@ QString TEntryInputForm::GroupCode() const
 void TEntryInputForm::FillEvents()
 {
     QStringList items;
-    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"), EntryEventsCondition(m_kind),
+    TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"), CollectiveClassCondition(m_kind == ZhuKind::Collective),
                                      QStringLiteral("XMName"), QStringLiteral("XMID"));
     m_ui->cboXM->clear();
     m_ui->cboXM->addItems(items);

@@ -26,11 +26,6 @@ class QToolButton;
 // Selects the item whose key (before " - ") is exactly `key`; nothing when
 // no item has it. True when one was selected.
 bool SelectKey(TKeyComboBox* box, const QString& key);
-// The events an entry of this kind is for: individual events (every class
-// but 03 and 04) or collective events (classes 03 and 04).
-QString EntryEventsCondition(ZhuKind kind);
-// The text of a "key - text" item after its first " - " (empty without one).
-QString TextAfterKey(const QString& item);
 
 // Runs a register's picker for a dialog's key box: a register changed in
 // the picker refills the box (keeping its choice), and the row chosen with

@@ -1,4 +1,5 @@
 #include "registry/EntryWindow.h"
+#include "data/TreeCode.h"
 
 #include "forms/controls/DBGridH.h"
 #include "import/wizard/ImportWizard.h"
@@ -236,7 +237,7 @@ void TEntryWindow::FormShow()
     FillDelegationBox(m_cboDBD);
     if (!dbd.isEmpty()) m_cboDBD->SetKeyText(dbd);
     QStringList events;
-    TDM::Instance()->LoadKeyTextList(events, QStringLiteral("kf_bi_sai_xiang_mu"), EntryEventsCondition(m_kind),
+    TDM::Instance()->LoadKeyTextList(events, QStringLiteral("kf_bi_sai_xiang_mu"), CollectiveClassCondition(m_kind == ZhuKind::Collective),
                                      QStringLiteral("XMName"), QStringLiteral("XMID"));
     const QString xm = m_cboXM->KeyText();
     m_cboXM->clear();

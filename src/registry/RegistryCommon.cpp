@@ -6,6 +6,7 @@
 #include "data/DMU.h"
 #include "data/DataSet.h"
 #include "data/Transaction.h"
+#include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
 
 #include <QAction>
@@ -111,6 +112,12 @@ QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QStrin
     a->setProperty("menuItem", true);
     menu->addAction(a);
     return a;
+}
+
+void SetDelegationFields(DataSet* ds, const TKeyComboBox* box)
+{
+    ds->SetValue(QStringLiteral("DBDID"), box->KeyText());
+    ds->SetValue(QStringLiteral("DBDName"), TKeyComboBox::TextOf(box->currentText()).left(255));
 }
 
 TBasicDataFLInputForm::PhotoSource AthletePhoto()

@@ -20,6 +20,7 @@ class QObject;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class TKeyComboBox;
 
 // When the trimmed text of `edit` is empty: a balloon under it ("notEmpty"
 // formatted with the label's caption), the focus goes there, and false.
@@ -30,7 +31,6 @@ void ComplainAt(QWidget* edit, const QString& text);
 // "caption - <xg>" while the data set is being edited, "caption - <zj>" while
 // it is inserting, the caption alone otherwise.
 QString StateCaption(const QString& caption, const DataSet* ds);
-
 
 // The code of a new row, or the changed code of an edited row, must not be
 // in table.column yet; otherwise a balloon with the text of `existsKey`
@@ -60,6 +60,10 @@ bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& s
 
 // A translated menu item of a window's own menu.
 QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption);
+
+// Writes the delegation chosen in a "code - name" box into the record:
+// DBDID its code, DBDName its name (at most 255 characters).
+void SetDelegationFields(DataSet* ds, const TKeyComboBox* box);
 
 // The athlete's photograph, shown by every tree window whose grid has a
 // YDYID column (athletes, members, individual entries).

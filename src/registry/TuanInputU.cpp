@@ -1,5 +1,6 @@
 #include "registry/TuanInputU.h"
 #include "data/TreeCode.h"
+#include "registry/CheckList.h"
 #include "ui_TuanInputU.h"
 
 #include "common/Messages.h"
@@ -16,64 +17,6 @@ namespace {
 constexpr int kEventColumns = 3;
 constexpr int kMemberColumns = 5;
 
-// The key of a "key - text" item.
-QString ItemKey(const QString& itemText)
-{
-    const int i = int(itemText.indexOf(QStringLiteral(" - ")));
-    return i < 0 ? itemText : itemText.left(i);
-}
-
-// Fills a check list with unticked items, then ticks those whose text the
-// statement returns.
-void FillCheckList(QListWidget* list, const QStringList& items, const QString& tickedSql)
-{
-    list->clear();
-    for (const QString& t : items) {
-        auto* item = new QListWidgetItem(t, list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    if (tickedSql.isEmpty()) return;
-    DataSet q(&TDM::Instance()->dmglobal);
-    if (!q.Open(tickedSql)) return;
-    QSet<QString> ticked;
-    for (int r = 0; r < q.RecordCount(); ++r) ticked.insert(q.DisplayTextAt(r, 0));
-    for (int i = 0; i < list->count(); ++i)
-        if (ticked.contains(list->item(i)->text())) list->item(i)->setCheckState(Qt::Checked);
-}
-
-void LayoutColumns(QListWidget* list, int columns)
-{
-    const int rowHeight = list->fontMetrics().height() + 6;
-    list->setGridSize(QSize(qMax(1, list->viewport()->width() / columns), rowHeight));
-}
-
-// For every item: unticked -> delete its row, ticked -> insert it when
-// missing. `table` holds (TTID, keyColumn).
-bool SaveCheckList(const QListWidget* list, const QString& table, const QString& keyColumn, const QString& code,
-                   QString* error)
-{
-    Connection& c = TDM::Instance()->dmglobal;
-    const QString tt = Quoted(code);
-    for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem* item = list->item(i);
-        const QString key = Quoted(ItemKey(item->text()));
-        const QString where = QStringLiteral(" where TTID=%1 and %2=%3").arg(tt, keyColumn, key);
-        bool ok = true;
-        if (item->checkState() != Qt::Checked) {
-            ok = c.Exec(QStringLiteral("delete from ") + table + where);
-        } else {
-            const QByteArray n = c.QueryValue(QStringLiteral("select count(*) from ") + table + where, &ok);
-            if (ok && n.toLongLong() == 0)
-                ok = c.Exec(QStringLiteral("insert into %1 (TTID,%2) values (%3,%4)").arg(table, keyColumn, tt, key));
-        }
-        if (!ok) {
-            if (error) *error = c.ErrorText();
-            return false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 TFrmTuanInput::TFrmTuanInput(QWidget* parent)
@@ -181,23 +124,16 @@ void TFrmTuanInput::LoadMembers()
 bool TFrmTuanInput::SaveEntries(QString* error)
 {
     const QString code = m_ui->edtTTID->text();
-    if (!SaveCheckList(m_ui->clbXM, QStringLiteral("kf_tuan_ti_bi_sai"), QStringLiteral("XMID"), code, error))
-        return false;
+    Connection& c = TDM::Instance()->dmglobal;
+    if (!SaveChildChoices(c, CollectiveEntryRows(), code, CheckListChoices(m_ui->clbXM), error)) return false;
     const int g = m_ui->cboZhu->currentIndex();
-    if (g >= 0 && g < m_groupCodes.size()) {
-        Connection& c = TDM::Instance()->dmglobal;
-        if (!c.Exec(QStringLiteral("update kf_tuan_ti_bi_sai set ZID=%1 where TTID=%2").arg(Quoted(m_groupCodes[g]), Quoted(code)))) {
-            if (error) *error = c.ErrorText();
-            return false;
-        }
-    }
-    return true;
+    return g < 0 || g >= m_groupCodes.size() || SetChildGroup(c, CollectiveEntryRows(), code, m_groupCodes[g], error);
 }
 
 bool TFrmTuanInput::SaveMembers(QString* error)
 {
-    return SaveCheckList(m_ui->clbYDY, QStringLiteral("kf_tuan_ti_ren_yuan"), QStringLiteral("YDYID"),
-                         m_ui->edtTTID->text(), error);
+    return SaveChildChoices(TDM::Instance()->dmglobal, CollectiveMemberRows(), m_ui->edtTTID->text(),
+                            CheckListChoices(m_ui->clbYDY), error);
 }
 
 void TFrmTuanInput::btnSelDBDClick()
@@ -208,8 +144,8 @@ void TFrmTuanInput::btnSelDBDClick()
 bool TFrmTuanInput::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::Resize) {
-        if (o == m_ui->clbXM) LayoutColumns(m_ui->clbXM, kEventColumns);
-        if (o == m_ui->clbYDY) LayoutColumns(m_ui->clbYDY, kMemberColumns);
+        if (o == m_ui->clbXM) LayoutCheckListColumns(m_ui->clbXM, kEventColumns);
+        if (o == m_ui->clbYDY) LayoutCheckListColumns(m_ui->clbYDY, kMemberColumns);
     }
     return TBaseModalInputForm::eventFilter(o, e);
 }

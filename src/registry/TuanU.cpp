@@ -64,22 +64,13 @@ bool TFrmTuan::RunDialog(const QString& delegation, bool lockDelegation)
     dlg.SetDataSource(q);
     if (lockDelegation) dlg.LockDelegation(delegation);
     else dlg.cboDBD()->SetKeyText(delegation);
-    if (dlg.exec() != QDialog::Accepted) {
-        q->Cancel();
-        q->CancelUpdates();
-        return false;
-    }
-    const QString text = dlg.cboDBD()->currentText();
-    const int sep = int(text.indexOf(QStringLiteral(" - ")));
-    q->SetValue(QStringLiteral("DBDID"), dlg.cboDBD()->KeyText());
-    q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
-    // The collective with its entries, group and members: all or nothing.
-    if (!SaveRecordWithChildren(this, q, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SaveMembers(&e); })) {
-        q->Cancel();
-        q->CancelUpdates();
-        return false;
-    }
-    return true;
+    // A collective the server refuses comes back into the dialog with
+    // everything typed, entries and members ticked as they were.
+    return ExecUntilSaved(dlg, q, [&] {
+        SetDelegationFields(q, dlg.cboDBD());
+        // The collective with its entries, group and members: all or nothing.
+        return SaveRecordWithChildren(this, q, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SaveMembers(&e); });
+    });
 }
 
 void TFrmTuan::BtnAddClick()

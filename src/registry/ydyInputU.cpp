@@ -1,5 +1,6 @@
 #include "registry/ydyInputU.h"
 #include "data/TreeCode.h"
+#include "registry/CheckList.h"
 #include "ui_ydyInputU.h"
 
 #include "common/Messages.h"
@@ -36,11 +37,6 @@ QString PictureTooLargeText(qint64 size)
                       {int(size / 1024), int(max / 1024), int(packet / 1024)});
 }
 
-QString FirstPart(const QString& itemText)
-{
-    const int i = int(itemText.indexOf(QStringLiteral(" - ")));
-    return i < 0 ? itemText : itemText.left(i);
-}
 } // namespace
 
 IdCardDate BirthDayFromIdCard(const QString& idcard, QDate* date)
@@ -145,23 +141,12 @@ void TFrmydyInput::LoadEntries()
     dm->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"),
                         CollectiveClassCondition(false),
                         QStringLiteral("XMName"), QStringLiteral("XMID"));
-    m_ui->clbXM->clear();
-    for (const QString& t : items) {
-        auto* item = new QListWidgetItem(t, m_ui->clbXM);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
     const QString code = m_ui->edtYDYID->text();
-    if (!code.isEmpty()) {
-        DataSet q(&dm->dmglobal);
-        if (q.Open(QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_ge_ren_bi_sai a,kf_bi_sai_xiang_mu b "
-                                  "where a.XMID=b.XMID and a.YDYID=") + Quoted(code))) {
-            QSet<QString> entered;
-            for (int r = 0; r < q.RecordCount(); ++r) entered.insert(q.DisplayTextAt(r, 0));
-            for (int i = 0; i < m_ui->clbXM->count(); ++i)
-                if (entered.contains(m_ui->clbXM->item(i)->text())) m_ui->clbXM->item(i)->setCheckState(Qt::Checked);
-        }
-    }
+    FillCheckList(m_ui->clbXM, items,
+                  code.isEmpty() ? QString()
+                                 : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_ge_ren_bi_sai a,"
+                                                  "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.YDYID=") +
+                                       Quoted(code));
     QStringList names;
     dm->LoadGroupList(names, m_groupCodes, 0);
     m_ui->cboZhu->clear();
@@ -176,35 +161,10 @@ void TFrmydyInput::LoadEntries()
 bool TFrmydyInput::SaveEntries(QString* error)
 {
     Connection& c = TDM::Instance()->dmglobal;
-    const QString code = Quoted(m_ui->edtYDYID->text());
-    auto fail = [&] {
-        if (error) *error = c.ErrorText();
-        return false;
-    };
-    for (int i = 0; i < m_ui->clbXM->count(); ++i) {
-        const QListWidgetItem* item = m_ui->clbXM->item(i);
-        const QString key = Quoted(FirstPart(item->text()));
-        if (item->checkState() != Qt::Checked) {
-            // An entry that already has its final score is kept.
-            if (!c.Exec(QStringLiteral("delete from kf_ge_ren_bi_sai where YDYID=%1 and XMID=%2 and "
-                                       "((Score is null) or (Score=\"\"))")
-                            .arg(code, key)))
-                return fail();
-            continue;
-        }
-        bool ok = false;
-        const QByteArray n =
-            c.QueryValue(QStringLiteral("select count(*) from kf_ge_ren_bi_sai where YDYID=%1 and XMID=%2").arg(code, key), &ok);
-        if (!ok) return fail();
-        if (n.toLongLong() == 0 &&
-            !c.Exec(QStringLiteral("insert into kf_ge_ren_bi_sai (YDYID,XMID) values (%1,%2)").arg(code, key)))
-            return fail();
-    }
+    const QString code = m_ui->edtYDYID->text();
+    if (!SaveChildChoices(c, IndividualEntryRows(), code, CheckListChoices(m_ui->clbXM), error)) return false;
     const int g = m_ui->cboZhu->currentIndex();
-    if (g >= 0 && g < m_groupCodes.size() &&
-        !c.Exec(QStringLiteral("update kf_ge_ren_bi_sai set ZID=%1 where YDYID=%2").arg(Quoted(m_groupCodes[g]), code)))
-        return fail();
-    return true;
+    return g < 0 || g >= m_groupCodes.size() || SetChildGroup(c, IndividualEntryRows(), code, m_groupCodes[g], error);
 }
 
 // ---- photograph ------------------------------------------------------------
@@ -392,8 +352,7 @@ void TFrmydyInput::layoutEventColumns()
 {
     QListWidget* list = m_ui->clbXM;
     m_xmColumns = qMax(1, list->width() / 150);
-    const int rowHeight = list->fontMetrics().height() + 6;
-    list->setGridSize(QSize(qMax(1, list->viewport()->width() / m_xmColumns), rowHeight));
+    LayoutCheckListColumns(list, m_xmColumns);
 }
 
 bool TFrmydyInput::eventFilter(QObject* o, QEvent* e)

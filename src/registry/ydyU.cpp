@@ -69,12 +69,7 @@ bool RunAthleteDialog(TBasicDataInputForm* w, const QString& delegation, const Q
     const bool saved = ExecUntilSaved(dlg, q, [&] {
         const QString key = dlg.cboDBD()->KeyText();
         changed = key != q->AsString(QStringLiteral("DBDID"));
-        if (setDelegationAlways || changed) {
-            const QString text = dlg.cboDBD()->currentText();
-            const int sep = int(text.indexOf(QStringLiteral(" - ")));
-            q->SetValue(QStringLiteral("DBDID"), key);
-            q->SetValue(QStringLiteral("DBDName"), sep < 0 ? QString() : text.mid(sep + 3).left(255));
-        }
+        if (setDelegationAlways || changed) SetDelegationFields(q, dlg.cboDBD());
         // The athlete with entries, group and photograph: all or nothing.
         return SaveRecordWithChildren(w, q, [&](QString& e) { return dlg.SaveEntries(&e) && dlg.SavePhoto(&e); });
     });

@@ -200,45 +200,54 @@ TEST_F(Collectives, DialogRefusesMissingCodeNameOrDelegation)
     }
 }
 
-TEST_F(Collectives, RefusedRowIsShownAndDroppedAndQuotesInTheCodeAreSafe)
+// A collective the server refuses comes back into its dialog with
+// everything typed; corrected, it is written with its members and entries.
+// A code with a double quote is written as typed.
+TEST_F(Collectives, RefusedRowComesBackWithEverythingTypedAndQuotesInTheCodeAreSafe)
 {
     Exec(QStringLiteral("insert into kf_tuan_ti values ('0001','已有','0002')"));
     auto w = OpenTuan();
-    {
-        BoxAnswerer boxes(QMessageBox::Ok);
-        ModalScript script({[&](QWidget* d) {
+    BoxAnswerer boxes(QMessageBox::Ok);
+    ModalScript script({
+        [&](QWidget* d) {
             auto* dlg = AsDialog(d);
             if (!dlg) return;
             Type(dlg->edtTTID(), QStringLiteral("0001")); // taken: the server refuses the insert
             Type(dlg->edtTTName(), QStringLiteral("重复"));
             dlg->cboDBD()->SetKeyText(QStringLiteral("0001"));
-            Tick(dlg->clbYDY(), QStringLiteral("000001 - 张三"));
+            Tick(dlg->clbYDY(), QStringLiteral("000002 - 李四"));
+            Tick(dlg->clbXM(), QStringLiteral("D01 - 对练甲"));
+            dlg->cboZhu()->setCurrentIndex(1);
             dlg->BitBtn1()->click();
-        }});
-        w->BtnAdd()->click();
-        EXPECT_EQ(boxes.title, Msg("MTError"));
-        EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062"))) << boxes.text().toStdString();
-        EXPECT_EQ(script.unexpected, 0);
-        EXPECT_EQ(Rows(QStringLiteral("select TTName,DBDID from kf_tuan_ti")),
-                  (QList<QList<QString>>{{QStringLiteral("已有"), QStringLiteral("0002")}}));
-        EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_tuan_ti_ren_yuan")), QStringLiteral("0"));
-        EXPECT_FALSE(w->Query1()->UpdatesPending());
-        EXPECT_EQ(w->Query1()->RecordCount(), 1);
-    }
-    // A code with a double quote is written as typed, with its members.
-    ModalScript script({[&](QWidget* d) {
-        auto* dlg = AsDialog(d);
-        if (!dlg) return;
-        Type(dlg->edtTTID(), QStringLiteral("a\"b"));
-        Type(dlg->edtTTName(), QStringLiteral("引号"));
-        dlg->cboDBD()->SetKeyText(QStringLiteral("0001"));
-        Tick(dlg->clbYDY(), QStringLiteral("000002 - 李四"));
-        Tick(dlg->clbXM(), QStringLiteral("D01 - 对练甲"));
-        dlg->BitBtn1()->click();
-    }});
+        },
+        [&](QWidget* d) {
+            auto* dlg = AsDialog(d);
+            if (!dlg) return;
+            EXPECT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.title, Msg("MTError"));
+            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062"))) << boxes.text().toStdString();
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_tuan_ti_ren_yuan")), QStringLiteral("0"))
+                << "nothing of the refused collective is stored";
+            EXPECT_EQ(dlg->edtTTID()->text(), QStringLiteral("0001"));
+            EXPECT_EQ(dlg->edtTTName()->text(), QStringLiteral("重复"));
+            EXPECT_EQ(dlg->cboDBD()->KeyText(), QStringLiteral("0001"));
+            EXPECT_EQ(Items(dlg->clbYDY(), true), QStringList{QStringLiteral("000002 - 李四")});
+            EXPECT_EQ(Items(dlg->clbXM(), true), QStringList{QStringLiteral("D01 - 对练甲")});
+            EXPECT_EQ(dlg->cboZhu()->currentIndex(), 1);
+            Type(dlg->edtTTID(), QStringLiteral("a\"b"));
+            dlg->BitBtn1()->click();
+        },
+    });
     w->BtnAdd()->click();
+    EXPECT_EQ(script.stepsRun(), 2);
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select TTID,TTName,DBDID from kf_tuan_ti order by TTID")),
+              (QList<QList<QString>>{{QStringLiteral("0001"), QStringLiteral("已有"), QStringLiteral("0002")},
+                                     {QStringLiteral("a\"b"), QStringLiteral("重复"), QStringLiteral("0001")}}));
     EXPECT_EQ(Value(QStringLiteral("select YDYID from kf_tuan_ti_ren_yuan where TTID='a\"b'")), QStringLiteral("000002"));
-    EXPECT_EQ(Value(QStringLiteral("select XMID from kf_tuan_ti_bi_sai where TTID='a\"b'")), QStringLiteral("D01"));
+    EXPECT_EQ(Rows(QStringLiteral("select XMID,ZID from kf_tuan_ti_bi_sai where TTID='a\"b'")),
+              (QList<QList<QString>>{{QStringLiteral("D01"), QStringLiteral("0200000000")}}));
+    EXPECT_FALSE(w->Query1()->UpdatesPending());
 }
 
 TEST_F(Collectives, ListFiltersByDelegationAndQualifiesDBDIDInTheSearch)

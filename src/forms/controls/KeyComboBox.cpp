@@ -24,6 +24,12 @@ QString TKeyComboBox::KeyOf(const QString& itemText)
     return pos < 0 ? QString() : itemText.left(pos).trimmed();
 }
 
+QString TKeyComboBox::TextOf(const QString& itemText)
+{
+    const qsizetype pos = itemText.indexOf(KeySeparator);
+    return pos < 0 ? QString() : itemText.mid(pos + KeySeparator.size());
+}
+
 QString TKeyComboBox::KeyText() const { return KeyOf(currentText()); }
 
 void TKeyComboBox::SetKeyText(const QString& value)

@@ -28,6 +28,9 @@ public:
 
     // The key part of one key-and-text item (same rule as KeyText).
     static QString KeyOf(const QString& itemText);
+    // The text part: everything after the first " - "; empty when the text
+    // holds no " - ".
+    static QString TextOf(const QString& itemText);
 
     // Raises Change as if the operator had changed the selection.
     void DoChange();
