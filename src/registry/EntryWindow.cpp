@@ -248,19 +248,9 @@ void TEntryWindow::FormShow()
     m_handle->Place();
 }
 
-void TEntryWindow::cboDBDChange()
-{
-    const QString key = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
-    FilterSlots[2] = key.isEmpty() ? QString() : QStringLiteral("b.DBDID=") + Quoted(key);
-    RefreshData();
-}
+void TEntryWindow::cboDBDChange() { ApplyKeyFilter(this, 2, QStringLiteral("b.DBDID"), m_cboDBD); }
 
-void TEntryWindow::cboXMChange()
-{
-    const QString key = m_cboXM->currentIndex() < 0 ? QString() : m_cboXM->KeyText();
-    FilterSlots[3] = key.isEmpty() ? QString() : QStringLiteral("a.XMID=") + Quoted(key);
-    RefreshData();
-}
+void TEntryWindow::cboXMChange() { ApplyKeyFilter(this, 3, QStringLiteral("a.XMID"), m_cboXM); }
 
 void TEntryWindow::LoadTree() { m_zhu->LoadTree(); }
 

@@ -13,6 +13,27 @@
 class QAction;
 class QPushButton;
 class TBasicDataInputForm;
+class TPickerSupport;
+
+// A register window as its modal picker. Each picker class is this over
+// its register window, named with its caption and the right it needs;
+// `multiSelectNote`: the caption tells when the grid allows picking several.
+template <class Browser>
+class TPicker : public Browser {
+public:
+    TPicker(QWidget* owner, const char* objectName, const QString& caption, Right right, bool multiSelectNote = false);
+    bool isDocumentWindow() const override { return false; }
+    // Rows were posted or deleted while the picker was open.
+    bool Changed() const;
+    TPickerSupport* Picker() const { return m_picker; }
+
+protected:
+    void FormShow() override;
+
+private:
+    TPickerSupport* m_picker = nullptr;
+    bool m_multiSelectNote = false;
+};
 
 class TPickerSupport : public QObject {
     Q_OBJECT
@@ -40,3 +61,22 @@ private:
     bool m_changed = false;
     bool m_sized = false;
 };
+
+template <class Browser>
+TPicker<Browser>::TPicker(QWidget* owner, const char* objectName, const QString& caption, Right right,
+                          bool multiSelectNote)
+    : Browser(nullptr)
+    , m_multiSelectNote(multiSelectNote)
+{
+    this->setObjectName(QLatin1String(objectName));
+    m_picker = new TPickerSupport(this, owner, caption, right);
+}
+
+template <class Browser> bool TPicker<Browser>::Changed() const { return m_picker->Changed(); }
+
+template <class Browser> void TPicker<Browser>::FormShow()
+{
+    Browser::FormShow();
+    if (m_multiSelectNote) m_picker->ShowMultiSelectNote();
+    m_picker->FixSize();
+}

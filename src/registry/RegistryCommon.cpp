@@ -114,6 +114,13 @@ QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QStrin
     return a;
 }
 
+void ApplyKeyFilter(TBaseDataForm* window, int slot, const QString& column, const TKeyComboBox* box)
+{
+    const QString key = box->currentIndex() < 0 ? QString() : box->KeyText();
+    window->FilterSlots[size_t(slot)] = key.isEmpty() ? QString() : column + QLatin1Char('=') + Quoted(key);
+    window->RefreshData();
+}
+
 void SetDelegationFields(DataSet* ds, const TKeyComboBox* box)
 {
     ds->SetValue(QStringLiteral("DBDID"), box->KeyText());

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 class TKeyComboBox;
+class TBaseDataForm;
 
 // When the trimmed text of `edit` is empty: a balloon under it ("notEmpty"
 // formatted with the label's caption), the focus goes there, and false.
@@ -60,6 +61,11 @@ bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& s
 
 // A translated menu item of a window's own menu.
 QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption);
+
+// A filter box of a register: slot `slot` of the browser's filter becomes
+// "column=<key of the box>" (empty when nothing is chosen), then the list is
+// read again.
+void ApplyKeyFilter(TBaseDataForm* window, int slot, const QString& column, const TKeyComboBox* box);
 
 // Writes the delegation chosen in a "code - name" box into the record:
 // DBDID its code, DBDName its name (at most 255 characters).

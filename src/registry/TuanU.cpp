@@ -47,13 +47,7 @@ void TFrmTuan::FormShow()
     RefreshData();
 }
 
-void TFrmTuan::cboDBDChange()
-{
-    const QString key = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
-    if (key.isEmpty()) FilterSlots[1].clear();
-    else FilterSlots[1] = QStringLiteral("a.DBDID=") + Quoted(key);
-    RefreshData();
-}
+void TFrmTuan::cboDBDChange() { ApplyKeyFilter(this, 1, QStringLiteral("a.DBDID"), m_cboDBD); }
 
 void TFrmTuan::AdjustSearchCondition() { SearchCondition = QualifyDelegationColumn(SearchCondition); }
 
@@ -101,16 +95,6 @@ void TFrmTuan::btnImportClick()
 // ---- picker --------------------------------------------------------------------
 
 TFrmGetTuan::TFrmGetTuan(QWidget* owner)
-    : TFrmTuan(nullptr)
+    : TPicker(owner, "FrmGetTuan", QStringLiteral("请选择集体"), Right::tuan)
 {
-    setObjectName(QStringLiteral("FrmGetTuan"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择集体"), Right::tuan);
-}
-
-bool TFrmGetTuan::Changed() const { return m_picker->Changed(); }
-
-void TFrmGetTuan::FormShow()
-{
-    TFrmTuan::FormShow();
-    m_picker->FixSize();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Collectives (teams of one delegation entering collective events): the
 // plain list with a delegation filter (TFrmTuan) and its modal picker.
+#include "registry/PickerSupport.h"
 #include "forms/BasicDataInputU.h"
 
 class QFrame;
@@ -47,17 +48,8 @@ private:
 
 // Picker: "选择(&S)" and a double-click choose (the caller reads TTID of
 // the current row); add, edit and delete need the right tuan.
-class TFrmGetTuan : public TFrmTuan {
+class TFrmGetTuan : public TPicker<TFrmTuan> {
     Q_OBJECT
 public:
     explicit TFrmGetTuan(QWidget* owner = nullptr);
-    bool isDocumentWindow() const override { return false; }
-    bool Changed() const;
-    TPickerSupport* Picker() const { return m_picker; }
-
-protected:
-    void FormShow() override;
-
-private:
-    TPickerSupport* m_picker = nullptr;
 };

@@ -308,19 +308,9 @@ void TFrmbsxm::DeleteEventsOfClass()
 // ---- picker ------------------------------------------------------------------------
 
 TFrmGetbsxm::TFrmGetbsxm(QWidget* owner)
-    : TFrmbsxm(nullptr)
+    : TPicker(owner, "FrmGetbsxm", QStringLiteral("请选择比赛项目"), Right::bsxm)
 {
-    setObjectName(QStringLiteral("FrmGetbsxm"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择比赛项目"), Right::bsxm);
-    m_picker->Guard(MenuItem_NewSibling(), [this] { NewSiblingClass(); });
-    m_picker->Guard(MenuItem_NewChild(), [this] { NewChildClass(); });
-    m_picker->Guard(MenuItem_DeleteClass(), [this] { DeleteClassClick(); });
-}
-
-bool TFrmGetbsxm::Changed() const { return m_picker->Changed(); }
-
-void TFrmGetbsxm::FormShow()
-{
-    TFrmbsxm::FormShow();
-    m_picker->FixSize();
+    Picker()->Guard(MenuItem_NewSibling(), [this] { NewSiblingClass(); });
+    Picker()->Guard(MenuItem_NewChild(), [this] { NewChildClass(); });
+    Picker()->Guard(MenuItem_DeleteClass(), [this] { DeleteClassClick(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Events and their classification tree: the events window and its picker.
+#include "registry/PickerSupport.h"
 #include "forms/BasicDataFLInputU.h"
 
 class QAction;
@@ -60,17 +61,8 @@ private:
     bool m_building = false; // node captions set by code are no renames
 };
 
-class TFrmGetbsxm : public TFrmbsxm {
+class TFrmGetbsxm : public TPicker<TFrmbsxm> {
     Q_OBJECT
 public:
     explicit TFrmGetbsxm(QWidget* owner = nullptr);
-    bool isDocumentWindow() const override { return false; }
-    bool Changed() const;
-    TPickerSupport* Picker() const { return m_picker; }
-
-protected:
-    void FormShow() override;
-
-private:
-    TPickerSupport* m_picker = nullptr;
 };

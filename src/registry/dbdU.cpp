@@ -138,16 +138,6 @@ void TFrmdbd::btnImportClick()
 // ---- picker --------------------------------------------------------------------
 
 TFrmGetdbd::TFrmGetdbd(QWidget* owner)
-    : TFrmdbd(nullptr)
+    : TPicker(owner, "FrmGetdbd", QStringLiteral("请选择代表队"), Right::dbd)
 {
-    setObjectName(QStringLiteral("FrmGetdbd"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择代表队"), Right::dbd);
-}
-
-bool TFrmGetdbd::Changed() const { return m_picker->Changed(); }
-
-void TFrmGetdbd::FormShow()
-{
-    TFrmdbd::FormShow();
-    m_picker->FixSize();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Delegations: the browser of kf_dai_biao_dui and its modal picker.
+#include "registry/PickerSupport.h"
 #include "forms/BasicDataInputU.h"
 
 class TPickerSupport;
@@ -51,19 +52,8 @@ protected:
     void FormShow() override;
 };
 
-class TFrmGetdbd : public TFrmdbd {
+class TFrmGetdbd : public TPicker<TFrmdbd> {
     Q_OBJECT
 public:
     explicit TFrmGetdbd(QWidget* owner = nullptr);
-
-    bool isDocumentWindow() const override { return false; }
-    // Rows were posted or deleted while the picker was open.
-    bool Changed() const;
-    TPickerSupport* Picker() const { return m_picker; }
-
-protected:
-    void FormShow() override;
-
-private:
-    TPickerSupport* m_picker = nullptr;
 };

@@ -243,7 +243,7 @@ void TFrmydy::BtnDeleteClick()
 void TFrmydy::btnImportClick()
 {
     if (!BeginImport()) return;
-    if (!CheckRight(CurrentUser().ydy, this)) return;
+    if (!CheckRight(Right::ydy, this)) return;
     QTreeWidgetItem* node = SelectedNode();
     if (!node || !node->parent()) {
         InformKey(this, QStringLiteral("plsseldbd"));
@@ -342,13 +342,7 @@ void TFrmydy0::FormShow()
     RefreshData();
 }
 
-void TFrmydy0::cboDBDChange()
-{
-    const QString key = m_cboDBD->currentIndex() < 0 ? QString() : m_cboDBD->KeyText();
-    if (key.isEmpty()) FilterSlots[1].clear();
-    else FilterSlots[1] = QStringLiteral("a.DBDID=\"") + SqlEscape(key) + QLatin1Char('"');
-    RefreshData();
-}
+void TFrmydy0::cboDBDChange() { ApplyKeyFilter(this, 1, QStringLiteral("a.DBDID"), m_cboDBD); }
 
 void TFrmydy0::AdjustSearchCondition() { SearchCondition = QualifyDelegationColumn(SearchCondition); }
 
@@ -377,7 +371,7 @@ void TFrmydy0::BtnDeleteClick()
 void TFrmydy0::btnImportClick()
 {
     if (!BeginImport()) return;
-    if (!CheckRight(CurrentUser().ydy, this)) return;
+    if (!CheckRight(Right::ydy, this)) return;
     ShowImportWizard(QStringLiteral("kf_yun_dong_yuan"), DBGrid1(), {}, {QStringLiteral("YDYID")}, {QStringLiteral("DBDName")},
                      this);
     RefreshData();
@@ -386,33 +380,11 @@ void TFrmydy0::btnImportClick()
 // ---- pickers -------------------------------------------------------------------
 
 TFrmGetydy::TFrmGetydy(QWidget* owner)
-    : TFrmydy(nullptr)
+    : TPicker(owner, "FrmGetydy", QStringLiteral("请选择运动员"), Right::ydy, true)
 {
-    setObjectName(QStringLiteral("FrmGetydy"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), Right::ydy);
-}
-
-bool TFrmGetydy::Changed() const { return m_picker->Changed(); }
-
-void TFrmGetydy::FormShow()
-{
-    TFrmydy::FormShow();
-    m_picker->ShowMultiSelectNote();
-    m_picker->FixSize();
 }
 
 TFrmGetydy0::TFrmGetydy0(QWidget* owner)
-    : TFrmydy0(nullptr)
+    : TPicker(owner, "FrmGetydy0", QStringLiteral("请选择运动员"), Right::ydy, true)
 {
-    setObjectName(QStringLiteral("FrmGetydy0"));
-    m_picker = new TPickerSupport(this, owner, QStringLiteral("请选择运动员"), Right::ydy);
-}
-
-bool TFrmGetydy0::Changed() const { return m_picker->Changed(); }
-
-void TFrmGetydy0::FormShow()
-{
-    TFrmydy0::FormShow();
-    m_picker->ShowMultiSelectNote();
-    m_picker->FixSize();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Athletes: the window with the delegation tree (TFrmydy), the plain list
 // with a delegation filter (TFrmydy0) and their modal pickers.
+#include "registry/PickerSupport.h"
 #include "forms/BasicDataFLInputU.h"
 
 class QAction;
@@ -90,32 +91,14 @@ private:
 
 // Pickers: "选择(&S)" and a double-click choose; add, edit and delete need
 // the right ydy. With several rows selectable the caption says how.
-class TFrmGetydy : public TFrmydy {
+class TFrmGetydy : public TPicker<TFrmydy> {
     Q_OBJECT
 public:
     explicit TFrmGetydy(QWidget* owner = nullptr);
-    bool isDocumentWindow() const override { return false; }
-    bool Changed() const;
-    TPickerSupport* Picker() const { return m_picker; }
-
-protected:
-    void FormShow() override;
-
-private:
-    TPickerSupport* m_picker = nullptr;
 };
 
-class TFrmGetydy0 : public TFrmydy0 {
+class TFrmGetydy0 : public TPicker<TFrmydy0> {
     Q_OBJECT
 public:
     explicit TFrmGetydy0(QWidget* owner = nullptr);
-    bool isDocumentWindow() const override { return false; }
-    bool Changed() const;
-    TPickerSupport* Picker() const { return m_picker; }
-
-protected:
-    void FormShow() override;
-
-private:
-    TPickerSupport* m_picker = nullptr;
 };
