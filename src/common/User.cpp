@@ -53,6 +53,13 @@ const RightInfo* FindRight(const QString& column)
     return nullptr;
 }
 
+const RightInfo* RightOfAction(const QString& action)
+{
+    for (const RightInfo& r : Rights())
+        if (r.action && action == QLatin1String(r.action)) return &r;
+    return nullptr;
+}
+
 bool Granted(Right right, const RecUSER& user)
 {
     const RightInfo& r = RightOf(right);

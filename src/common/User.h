@@ -74,6 +74,9 @@ const RightInfo& RightOf(Right right);
 // The entry whose column is `column` (not case-sensitive), nullptr if none.
 const RightInfo* FindRight(const QString& column);
 
+// The right that enables a main window action (nullptr: always enabled).
+const RightInfo* RightOfAction(const QString& action);
+
 // True when the operator may do what the right guards: a permission that is
 // set or a prohibition that is not.
 bool Granted(Right right, const RecUSER& user = CurrentUser());

@@ -165,6 +165,8 @@ TEntryWindow::TEntryWindow(ZhuKind kind, QWidget* parent)
     Query1()->SetUpdateDescription({m_tables.entryTable, EntryColumns(m_tables.entryKey),
                                     {m_tables.entryKey, QStringLiteral("XMID")}});
     m_zhu = new TZhuTree(this, kind);
+    // Individual entries list athletes: the panel shows the current one's photograph.
+    if (kind == ZhuKind::Individual) SetPhotoSource(AthletePhoto());
     m_handle = new TEntryRowHandle(this, m_tables.entryKey);
 
     auto addDelegation = [this] {

@@ -145,10 +145,6 @@ TFrmMain::~TFrmMain()
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         if (QWidget* w = sub->widget()) disconnect(w, nullptr, this, nullptr);
     if (g_main == this) g_main = nullptr;
-    // Document windows still open go down with the main window; they must not
-    // report their end to a window whose members are gone by then.
-    for (QMdiSubWindow* sub : m_mdi->subWindowList())
-        if (QWidget* w = sub->widget()) disconnect(w, nullptr, this, nullptr);
 }
 
 QAction* TFrmMain::addAction(const QString& name, const QString& caption, const QString& icon, const QKeySequence& shortcut)

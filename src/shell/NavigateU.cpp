@@ -31,20 +31,19 @@ struct NavItem {
     const char* table;  // counted table, none for the utilities
     const char* table2; // a second count joined with "/"
     const char* icon;   // entry of the navigation image list
-    uint8_t RecUSER::*right;
 };
 
 // The tiles in the order they are shown.
 const NavItem kItems[] = {
-    {100, 0, "bsxm", "kf_bi_sai_xiang_mu", nullptr, "jywz", &RecUSER::bsxm},
-    {101, 0, "dbd", "kf_dai_biao_dui", nullptr, "flag", &RecUSER::dbd},
-    {102, 0, "ydy", "kf_yun_dong_yuan", nullptr, "gfkh", &RecUSER::ydy},
-    {103, 0, "tuan", "kf_tuan_ti", nullptr, "person", &RecUSER::tuan},
-    {104, 0, "tuanyuan", "kf_tuan_ti", "kf_tuan_ti_ren_yuan", "people", &RecUSER::tuanyuan},
-    {105, 0, "optinfo", nullptr, nullptr, "right", nullptr},
-    {106, 0, "setup", nullptr, nullptr, "xtsz", &RecUSER::SystemSetup},
-    {200, 1, "grbs", "kf_ge_ren_bi_sai", nullptr, "vs", &RecUSER::grbs},
-    {201, 1, "ttbs", "kf_tuan_ti_bi_sai", nullptr, "genpdb", &RecUSER::ttbs},
+    {100, 0, "bsxm", "kf_bi_sai_xiang_mu", nullptr, "jywz"},
+    {101, 0, "dbd", "kf_dai_biao_dui", nullptr, "flag"},
+    {102, 0, "ydy", "kf_yun_dong_yuan", nullptr, "gfkh"},
+    {103, 0, "tuan", "kf_tuan_ti", nullptr, "person"},
+    {104, 0, "tuanyuan", "kf_tuan_ti", "kf_tuan_ti_ren_yuan", "people"},
+    {105, 0, "optinfo", nullptr, nullptr, "right"},
+    {106, 0, "setup", nullptr, nullptr, "xtsz"},
+    {200, 1, "grbs", "kf_ge_ren_bi_sai", nullptr, "vs"},
+    {201, 1, "ttbs", "kf_tuan_ti_bi_sai", nullptr, "genpdb"},
 };
 
 constexpr int CodeRole = Qt::UserRole;
@@ -273,7 +272,7 @@ void TFrmNavigate::OpenItem(int code)
 {
     for (const NavItem& it : kItems) {
         if (it.code != code) continue;
-        if (it.right && !CheckRight(CurrentUser().*(it.right), this)) return;
+        if (const RightInfo* r = RightOfAction(QLatin1String(it.action)); r && !CheckRight(r->right, this)) return;
         if (QAction* a = MainAction(it.action)) a->trigger();
         return;
     }
