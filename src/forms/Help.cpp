@@ -1,4 +1,5 @@
 #include "forms/Help.h"
+#include "common/MessageBoxes.h"
 
 #include "common/Messages.h"
 #include "common/Pictures.h"
@@ -21,8 +22,7 @@ bool ShowHelpContext(int context, QWidget* parent)
 {
     const QString f = HelpFileForContext(context);
     if (!QFileInfo::exists(f)) {
-        QMessageBox::information(parent ? parent : QApplication::activeWindow(), MessageText(QStringLiteral("MTInformation")),
-                                 FormatText(MessageText(QStringLiteral("FileDoesNotExist")), {f}));
+        InformKey(parent, QStringLiteral("FileDoesNotExist"), {f});
         return false;
     }
     return OpenDocument(f);

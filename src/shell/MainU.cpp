@@ -302,7 +302,7 @@ void TFrmMain::buildActions()
         // neither the old program nor a new one.
         const QString updater = ProgramFolder() + QStringLiteral("qelmarup");
         if (!RunProgram(updater)) {
-            QMessageBox::critical(this, msg("MTError"), FormatText(GetMessageText(QStringLiteral("FileDoesNotExist")), {updater}));
+            ShowErrorKey(this, QStringLiteral("FileDoesNotExist"), {updater});
             return;
         }
         m_closingForUpdate = true;
