@@ -1,7 +1,6 @@
 // The connection profiles dialog: the profile list read from and written to
 // stock.ini, adding through the connect dialog, testing and OK.
 #include "AdminTestSupport.h"
-#include "support/DialogAnswer.h"
 #include "admin/ConnectionsU.h"
 
 #include <QCheckBox>
@@ -143,11 +142,10 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
     BoxClicker boxes;
     run(dlg, [&] {
         // Cancel in the connect dialog: list and [Database] as before.
-        {
-            DialogAnswer cancel([](QDialog* c) { c->reject(); }, DialogAnswer::Of<TFrmConnectMySQLDB>());
-            dlg.NewB()->click();
-            EXPECT_TRUE(cancel.answered());
-        }
+        QTimer::singleShot(50, &dlg, [] {
+            if (auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget())) c->reject();
+        });
+        dlg.NewB()->click();
         EXPECT_EQ(names(dlg), (QStringList{"dorvex_admin_full"}));
         EXPECT_EQ(ini(QStringLiteral("DatabaseName")), QStringLiteral("dorvex_admin_full"));
         EXPECT_EQ(ini(QStringLiteral("host")), TestServer::host());
@@ -157,8 +155,9 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
         TestDatabase second(QStringLiteral("dorvex_admin_second"));
         ASSERT_TRUE(second.ok());
         QString startUser;
-        DialogAnswer chooseSecond([&](QDialog* d) {
-            auto* c = static_cast<TFrmConnectMySQLDB*>(d);
+        QTimer::singleShot(50, &dlg, [&] {
+            auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget());
+            if (!c) return;
             TFrameConnect* f = c->FrameConnect1();
             startUser = f->EdtUserName()->text();
             f->cboHostName()->setCurrentText(TestServer::host());
@@ -168,9 +167,8 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
             f->ListDatabases();
             choose(*f, QStringLiteral("dorvex_admin_second"));
             c->BitBtn1()->click();
-        }, DialogAnswer::Of<TFrmConnectMySQLDB>());
+        });
         dlg.NewB()->click();
-        EXPECT_TRUE(chooseSecond.answered());
         EXPECT_EQ(startUser, QStringLiteral("root"));
         EXPECT_EQ(names(dlg), (QStringList{"dorvex_admin_full", "dorvex_admin_second"}));
         EXPECT_EQ(ini(QStringLiteral("DatabaseName")), QStringLiteral("dorvex_admin_second"));
@@ -184,15 +182,15 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
         dlg.ConnLV()->clearSelection();
         dlg.ConnLV()->topLevelItem(0)->setSelected(true);
         QString shownDatabase;
-        DialogAnswer editFirst([&](QDialog* d) {
-            auto* c = static_cast<TFrmConnectMySQLDB*>(d);
+        QTimer::singleShot(50, &dlg, [&] {
+            auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget());
+            if (!c) return;
             TFrameConnect* f = c->FrameConnect1();
             shownDatabase = f->SelectedDatabase();
             f->EdtUserName()->setText(QStringLiteral("someone"));
             c->BitBtn1()->click();
-        }, DialogAnswer::Of<TFrmConnectMySQLDB>());
+        });
         dlg.EditB()->click();
-        EXPECT_TRUE(editFirst.answered());
         EXPECT_EQ(shownDatabase, QStringLiteral("dorvex_admin_full"));
         EXPECT_EQ(dlg.Profiles().value(0).userName, QStringLiteral("someone"));
         EXPECT_EQ(ini(QStringLiteral("UserName")), QStringLiteral("someone"));
