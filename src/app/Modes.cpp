@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Password.h"
+#include "common/PublicU.h"
 #include "common/Settings.h"
 #include "data/Connection.h"
 #include "data/DMU.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 ModeChoice ChooseMode(const QStringList& arguments)
 {
@@ -38,6 +40,9 @@ bool RunUnattendedBackup(const QString& fileName, QString* error)
     UnscramblePassword(ini.ReadString(sec, QStringLiteral("Password")), &password);
     p.password = password;
     p.database = ini.ReadString(sec, QStringLiteral("DatabaseName")).trimmed();
+    // Rows stream without pauses and lock waits end sooner on the server:
+    // two minutes of silence mean the server no longer answers.
+    p.readTimeout = p.writeTimeout = 120;
     Connection conn(p);
     auto fail = [&](const QString& e) {
         if (error) *error = e;
@@ -68,10 +73,21 @@ void ShowNotAvailable(const QString& what)
 int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
 {
     switch (choice.mode) {
-    case ProgramMode::Backup:
-        // Unattended: every error is swallowed and the process ends normally.
-        RunUnattendedBackup(choice.backupFile);
-        return 0;
+    case ProgramMode::Backup: {
+        // Unattended (a scheduled task): no window. A failure is written to
+        // the log and to standard error and ends the process with 1, so the
+        // scheduler and whoever reads its mail learn that no backup was made.
+        QString error;
+        if (RunUnattendedBackup(choice.backupFile, &error)) {
+            WriteLog(QStringLiteral("Backup written to %1").arg(choice.backupFile));
+            return 0;
+        }
+        const QString text = QStringLiteral("Backup to %1 failed: %2").arg(choice.backupFile, error);
+        WriteLog(text);
+        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        fflush(stderr);
+        return 1;
+    }
     case ProgramMode::DataManager: return handlers.dataManager ? handlers.dataManager() : 0;
     case ProgramMode::DynamicServer:
         if (handlers.dynamicServer) return handlers.dynamicServer();

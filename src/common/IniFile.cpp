@@ -2,6 +2,7 @@
 #include "common/AnsiCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 IniFile::IniFile(const QString& fileName)
@@ -160,7 +161,14 @@ bool IniFile::UpdateFile(QString* error)
             text += (e.key.isEmpty() ? e.value : e.key + QLatin1Char('=') + e.value) + QStringLiteral("\r\n");
     }
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ToAnsi(text)) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, f.errorString());
+        return false;
+    }
+    // stock.ini holds the database password: only its owner reads it.
+    if (QFileInfo(m_fileName).fileName().compare(QLatin1String("stock.ini"), Qt::CaseInsensitive) == 0)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.write(ToAnsi(text)) < 0 || !f.commit()) {
         if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, f.errorString());
         return false;
     }

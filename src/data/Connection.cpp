@@ -1,7 +1,9 @@
 #include "data/Connection.h"
 #include "common/AnsiCodec.h"
+#include "common/PublicU.h"
 
 #include <QStringEncoder>
+#include <poll.h>
 #include <mariadb/mysql.h>
 #include <mariadb/errmsg.h>
 
@@ -104,7 +106,7 @@ bool Connection::setError()
         const char* msg = mysql_error(m_mysql);
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(Decode(msg, qsizetype(strlen(msg))));
         // The server rolls back the transaction of a connection it lost.
-        if (m_errno == CR_SERVER_GONE_ERROR || m_errno == CR_SERVER_LOST) endTransaction(false);
+        if (m_errno == CR_SERVER_GONE_ERROR || m_errno == CR_SERVER_LOST || m_errno == 1927) endTransaction(false);
     } else {
         m_errno = CR_SERVER_GONE_ERROR;
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(QStringLiteral("not connected"));
@@ -117,10 +119,25 @@ void Connection::TakeErrorFromHandle()
     if (m_mysql && mysql_errno(m_mysql)) setError();
 }
 
+QByteArray SessionSettingsStatement()
+{
+    return QByteArrayLiteral(
+               "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(CONCAT(',',@@SESSION.sql_mode,','),"
+               "',NO_BACKSLASH_ESCAPES,',',')), lock_wait_timeout=") +
+           QByteArray::number(ConnectionParams::LockWaitSeconds) + ", innodb_lock_wait_timeout=" +
+           QByteArray::number(ConnectionParams::LockWaitSeconds);
+}
+
 bool Connection::Open()
 {
     Close();
     ClearError();
+    m_lost = m_lostInTransaction = false;
+    return openHandle();
+}
+
+bool Connection::openHandle()
+{
     m_mysql = mysql_init(nullptr);
     if (!m_mysql) {
         m_errno = CR_OUT_OF_MEMORY;
@@ -153,7 +170,44 @@ bool Connection::Open()
         return false;
     }
     m_maxPacket = 0;
+    const QByteArray session = SessionSettingsStatement();
+    if (mysql_real_query(m_mysql, session.constData(), (unsigned long)session.size())) {
+        setError();
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        return false;
+    }
     return true;
+}
+
+bool Connection::peerClosed() const
+{
+    const my_socket fd = mysql_get_socket(m_mysql);
+    if (fd == my_socket(-1)) return false;
+    // Between statements the server sends nothing: anything readable is the
+    // end of the connection (or the error packet that announces it).
+    pollfd p{int(fd), POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool Connection::reopenAfterLoss()
+{
+    const QString why = m_errorText;
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+    m_lost = m_lostInTransaction = false;
+    ++m_reconnects;
+    if (openHandle()) {
+        WriteLog(QStringLiteral("Connection to %1 lost (%2); connected again as thread %3")
+                     .arg(HostDisplayName(), why)
+                     .arg(ThreadId()));
+        return true;
+    }
+    WriteLog(QStringLiteral("Connection to %1 lost (%2); connecting again failed: %3").arg(HostDisplayName(), why, m_errorText));
+    m_lost = true;
+    return false;
 }
 
 void Connection::Close()
@@ -193,11 +247,58 @@ bool Connection::ExecRaw(const QByteArray& sql)
 
 ResultPtr Connection::Query(const QString& sql) { return QueryRaw(Encode(sql)); }
 
+namespace {
+// 1927: the server's own word that it killed the connection.
+bool isLost(unsigned e) { return e == CR_SERVER_GONE_ERROR || e == CR_SERVER_LOST || e == 1927; }
+} // namespace
+
 bool Connection::send(const QByteArray& sql)
 {
     ClearError();
+    if (m_lost) {
+        // A transaction that was open when the connection went is gone with
+        // it: nothing more of it may run as if it still were.
+        if (m_lostInTransaction) {
+            m_errno = CR_SERVER_LOST;
+            m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(
+                QStringLiteral("The connection to the server was lost during a transaction; the transaction was rolled back."));
+            return false;
+        }
+        if (!m_params.reconnect || !reopenAfterLoss()) return false;
+        ClearError();
+    }
     if (!m_mysql) return setError();
-    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    const bool inTransaction = InTransaction();
+    // A connection the server closed while it stood idle (restart, kill,
+    // idle timeout) is noticed before the statement goes out, and opened
+    // again: nothing of the statement has reached any server yet.
+    if (!inTransaction && m_params.reconnect && peerClosed()) {
+        m_errno = CR_SERVER_GONE_ERROR;
+        m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(QStringLiteral("the server closed the connection"));
+        if (!reopenAfterLoss()) return false;
+        ClearError();
+    }
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
+        setError();
+        if (!isLost(m_errno)) return false;
+        m_lost = true;
+        m_lostInTransaction = inTransaction;
+        if (inTransaction || !m_params.reconnect) return false;
+        // Outside a transaction the connection is opened again at once. A
+        // statement that never reached the server (2006) is sent again; one
+        // that may have been carried out or was cut off (2013) is not: its
+        // failure is reported and the next statement finds the connection.
+        const QString lostText = m_errorText;
+        const unsigned lostErrno = m_errno;
+        if (!reopenAfterLoss()) return false;
+        if (lostErrno != CR_SERVER_GONE_ERROR) {
+            m_errno = lostErrno;
+            m_errorText = lostText;
+            return false;
+        }
+        ClearError();
+        if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) return setError();
+    }
     // Taken before any result is read: reading it resets the number.
     m_affected = quint64(mysql_affected_rows(m_mysql));
     return true;
@@ -236,6 +337,7 @@ QByteArray Connection::QueryValue(const QString& sql, bool* ok)
 
 bool Connection::StartTransaction()
 {
+    if (m_lost && m_lostInTransaction) Rollback();
     // Work left over from a transaction that ended without us (an implicit
     // commit by a statement, a lost connection) must not attach to this one.
     if (!InTransaction()) endTransaction(false);
@@ -251,6 +353,12 @@ bool Connection::Commit()
 
 bool Connection::Rollback()
 {
+    if (m_lost && m_lostInTransaction) {
+        // The server rolled the transaction back when it lost the connection.
+        m_lostInTransaction = false;
+        endTransaction(false);
+        return m_params.reconnect ? reopenAfterLoss() : false;
+    }
     const bool ok = ExecRaw("ROLLBACK");
     endTransaction(false);
     return ok;
@@ -281,6 +389,7 @@ void Connection::AfterRollback(std::function<void()> work)
 
 bool Connection::InTransaction() const
 {
+    if (m_lostInTransaction) return true; // until the owner rolls back
     if (!m_mysql) return false;
     unsigned int status = 0;
     if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)

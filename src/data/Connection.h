@@ -25,11 +25,29 @@ struct ConnectionParams {
     bool compress = false;     // protocol compression
     QString unixSocket;        // only used when host is empty or "localhost"
     // A server that stops answering must give an error, never a hang: every
-    // network wait is bounded. Restores of large scripts stay far below these.
+    // network wait is bounded, and an operator learns of it within half a
+    // minute. Lock waits on the server are set shorter (LockWaitSeconds) so a
+    // row held by another workstation is reported as such, not as a lost
+    // connection. Backup and restore take LongTimeoutSeconds.
     int connectTimeout = 15;   // seconds
-    int readTimeout = 300;
-    int writeTimeout = 300;
+    int readTimeout = 30;
+    int writeTimeout = 30;
+    // A lost connection (server restarted, network dropped) is opened again
+    // once, with the same session settings, before the next statement
+    // outside a transaction.
+    bool reconnect = true;
+
+    static constexpr int LockWaitSeconds = 20;
+    static constexpr int LongTimeoutSeconds = 600;
+    // Read and write timeouts for work that may wait on the server for long
+    // (a backup's large tables, a restore's long statements).
+    void UseLongTimeouts() { readTimeout = writeTimeout = LongTimeoutSeconds; }
 };
+
+// The session every connection works in, whatever the server's defaults: no
+// NO_BACKSLASH_ESCAPES in sql_mode (every escaped text relies on the
+// backslash), lock waits that end before the read timeout.
+QByteArray SessionSettingsStatement();
 
 struct ResultDeleter {
     void operator()(MYSQL_RES* r) const;
@@ -107,9 +125,15 @@ public:
 
     MYSQL* handle() const { return m_mysql; }
 
+    // Number of times the connection was opened again after it was lost.
+    int Reconnects() const { return m_reconnects; }
+
 private:
     bool setError();
     bool send(const QByteArray& sql);
+    bool openHandle();
+    bool reopenAfterLoss();
+    bool peerClosed() const;
     void endTransaction(bool committed);
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
@@ -117,6 +141,9 @@ private:
     QString m_errorText;
     unsigned long m_maxPacket = 0;
     quint64 m_affected = 0;
+    bool m_lost = false;              // the server closed or dropped the connection
+    bool m_lostInTransaction = false; // ... while a transaction was open
+    int m_reconnects = 0;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
 };

@@ -10,6 +10,13 @@
 #include <mutex>
 #include <thread>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <mariadb/mysql.h>
 
 namespace {
@@ -73,6 +80,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_ok;
     }
+    QString errorText()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
 
 private:
     static constexpr qsizetype BlockSize = 1 << 20;
@@ -101,9 +113,16 @@ private:
                 block.swap(m_queue.front());
                 m_queue.pop_front();
             }
+            errno = 0;
             const bool written = !m_ok ? false : m_out.write(block) == block.size();
+            const int err = errno;
             std::lock_guard lock(m_mutex);
-            if (!written) m_ok = false;
+            if (!written && m_ok) {
+                m_ok = false;
+                // A write cut short (a full disk after part of the block)
+                // leaves the device without an error of its own.
+                m_error = err ? QString::fromLocal8Bit(strerror(err)) : m_out.errorString();
+            }
             if (!m_unicode && m_spare.size() < MaxQueued) m_spare.push_back(std::move(block));
             m_space.notify_one();
         }
@@ -112,6 +131,7 @@ private:
     QIODevice& m_out;
     bool m_unicode;
     bool m_ok = true;
+    QString m_error; // of the first write that failed
     bool m_done = false;
     QByteArray m_buf;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
@@ -189,6 +209,15 @@ ValueKind kindOf(const MYSQL_FIELD& f)
 }
 } // namespace
 
+bool SyncToDisk(QFile& file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
 Dump::Dump(Connection& connection)
     : m_conn(connection)
 {
@@ -203,13 +232,21 @@ bool Dump::fail(const QString& e)
 bool Dump::Backup(const QString& fileName)
 {
     // Written beside the target and renamed over it only when complete, so a
-    // failed backup never destroys the previous one. (QSaveFile would also
-    // force the whole file to disk, which doubles the time of a backup.)
+    // failed backup never destroys the previous one. The new file is on the
+    // disk before the rename makes it the backup: a power cut right after
+    // must not leave an empty file in place of the old one.
     const QString part = fileName + QStringLiteral(".part");
     QFile f(part);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: the writer thread hands over 1 MB blocks anyway, and a
+    // failed write (a full disk) reports its reason at once.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    const bool ok = Backup(f);
+    bool ok = Backup(f);
+    if (ok && (!f.flush() || !SyncToDisk(f))) {
+        f.close();
+        QFile::remove(part);
+        return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(strerror(errno))));
+    }
     f.close();
     if (ok && f.error() != QFileDevice::NoError) {
         QFile::remove(part);
@@ -259,7 +296,26 @@ bool Dump::Backup(QIODevice& out)
         b += "/*!40101 SET NAMES " + charset + " */;" + crlf;
     }
     b += "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;" + crlf;
+    // Restored under a mode of its own, whatever the server's default: the
+    // escaped texts need backslashes read as escapes, a stored 0 in an
+    // auto-increment column stays 0.
+    b += "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;" + crlf;
     b += crlf;
+
+    // Every table as of one moment: a transaction committed while the
+    // backup runs is in it entirely or not at all.
+    const bool ownSnapshot = !m_conn.InTransaction();
+    if (ownSnapshot && (!m_conn.ExecRaw("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ") ||
+                        !m_conn.ExecRaw("START TRANSACTION WITH CONSISTENT SNAPSHOT")))
+        return fail(m_conn.ErrorText());
+    struct EndSnapshot {
+        Connection& c;
+        bool own;
+        ~EndSnapshot()
+        {
+            if (own && c.InTransaction()) c.Rollback();
+        }
+    } endSnapshot{m_conn, ownSnapshot};
 
     // Base tables in the server's order; views have no rows of their own.
     QList<QByteArray> tables;
@@ -362,17 +418,18 @@ bool Dump::Backup(QIODevice& out)
         if (statementSize > 0) b += ";" + crlf;
         b += crlf;
         sink.maybeFlush();
-        if (!sink.ok()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+        if (!sink.ok()) return fail(QStringLiteral("Cannot write the dump: %1").arg(sink.errorText()));
         if (onTable) onTable(QString::fromUtf8(table));
         if (onRows && !onRows(rowsWritten)) return fail(QStringLiteral("The backup was cancelled."));
     }
 
+    b += "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;" + crlf;
     b += "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;" + crlf;
     if (!charset.isEmpty()) {
         b += "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;" + crlf;
         b += "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;" + crlf;
         b += "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;" + crlf;
     }
-    if (!sink.finish()) return fail(QStringLiteral("Cannot write the dump: %1").arg(out.errorString()));
+    if (!sink.finish()) return fail(QStringLiteral("Cannot write the dump: %1").arg(sink.errorText()));
     return true;
 }

@@ -8,13 +8,19 @@
 #include <functional>
 
 class Connection;
+class QFile;
 class QIODevice;
+
+// Forces what was written to `file` onto the disk; false with errno set.
+bool SyncToDisk(QFile& file);
 
 class Dump {
 public:
     explicit Dump(Connection& connection);
 
-    // Writes to the file (replaced only when the whole dump succeeded).
+    // Writes to the file (replaced only when the whole dump succeeded and is
+    // on the disk; the previous file stays otherwise). The rows are read in
+    // one consistent snapshot of the database.
     bool Backup(const QString& fileName);
     bool Backup(QIODevice& out);
     const QString& ErrorText() const { return m_error; }

@@ -1,5 +1,6 @@
 #include "forms/BaseDataForm.h"
 #include "common/MessageBoxes.h"
+#include "data/TextMatch.h"
 #include "forms/ExportToExcelProcU.h"
 #include "forms/RepSetupU.h"
 #include "forms/ColumnPropertyU.h"
@@ -218,11 +219,6 @@ QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword
     if (!grid || !grid->model()) return {};
     double number = 0;
     const bool isNumber = QuickSearchNumber(keyword, &number);
-    // Inside a like pattern a backslash escapes the next character once
-    // more: double it first so that it stands for itself.
-    QString pattern = keyword;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    const QString like = QStringLiteral(" like \"%") + SqlEscape(pattern) + QStringLiteral("%\")");
     QStringList terms;
     const QHeaderView* h = grid->horizontalHeader();
     for (int vis = 0; vis < h->count(); ++vis) {
@@ -234,7 +230,9 @@ QString BuildQuickSearchCondition(const QTableView* grid, const QString& keyword
         const QString f = grid->model()->headerData(c, Qt::Horizontal, FieldNameRole).toString();
         if (f.isEmpty()) continue;
         if (isNumber && IsNumericType(t)) terms << QLatin1Char('(') + f + QLatin1Char('=') + SqlFloatText(number) + QLatin1Char(')');
-        else terms << QLatin1Char('(') + f + like;
+        // Text is matched as text of the code page, whole characters and
+        // ASCII letters blind to case; the keyword's % and _ are literal.
+        else terms << QLatin1Char('(') + AnsiTextCondition(f, keyword, TextMatch::Contains) + QLatin1Char(')');
     }
     return terms.isEmpty() ? QString() : QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }

@@ -1,4 +1,5 @@
 #include "forms/SearchU.h"
+#include "data/TextMatch.h"
 #include "ui_SearchU.h"
 
 #include "forms/BaseDataForm.h"
@@ -187,9 +188,20 @@ QString TFrmSearch::BuildFieldCondition(int row) const
     if (escaped.isEmpty() && op != 4 && op != 5) return {};
     if ((op == 7 || op == 8) && type == FieldType::Boolean) op = 0;
     const QString lit = literal(type, escaped);
+    const QString typed = value->currentText().trimmed();
+    const bool text = type == FieldType::String || type == FieldType::WideString;
+    const bool caseSensitive = m_ui->chkCaseSensitive->isChecked();
     switch (op) {
     case 0:
     case 1:
+        // Text equals text of the code page: Chinese characters are never
+        // folded together as latin1 letters would be.
+        if (text) {
+            const QString eq = AnsiTextCondition(name, typed, TextMatch::Equals, caseSensitive);
+            return op == 0 ? eq : QStringLiteral("not (") + eq + QLatin1Char(')');
+        }
+        if (type == FieldType::Unknown || type == FieldType::Memo || type == FieldType::Blob || lit.isEmpty()) return {};
+        return name + QLatin1String(kOperatorSql[op]) + lit;
     case 2:
     case 3:
         if (type == FieldType::Unknown || type == FieldType::Memo || type == FieldType::Blob || lit.isEmpty()) return {};
@@ -197,6 +209,7 @@ QString TFrmSearch::BuildFieldCondition(int row) const
     case 4: return QStringLiteral("trim(") + name + QStringLiteral(")=\"\"");
     case 5: return name + QStringLiteral(" is null");
     case 6:
+        if (text) return AnsiTextCondition(name, typed, TextMatch::Contains, caseSensitive);
         // A field without a literal form (memo, blob) has no valid condition: the row is dropped.
         if (lit.isEmpty()) return {};
         return QStringLiteral("locate(") + lit + QLatin1Char(',') + name + QStringLiteral(")>0");

@@ -5,6 +5,7 @@
 #include "common/UiHelpers.h"
 #include "data/DMU.h"
 #include "data/DataSet.h"
+#include "data/TextMatch.h"
 #include "data/Transaction.h"
 #include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 bool RequireText(QWidget* edit, const QString& text, const QLabel* label)
 {
@@ -171,4 +174,39 @@ QString QualifyColumns(const QString& condition, const QList<QPair<QString, QStr
         ++i;
     }
     return out;
+}
+
+bool AcceptCodePageText(QWidget* dialog)
+{
+    QList<QWidget*> boxes;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || !w->isEnabled()) continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) boxes << w;
+    }
+    for (QWidget* w : boxes) {
+        QString text;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) text = p->toPlainText();
+        else if (auto* t = qobject_cast<QTextEdit*>(w)) text = t->toPlainText();
+        const QString lost = CharactersOutsideCodePage(text);
+        if (lost.isEmpty()) continue;
+        // The box's caption is the label that names it (its buddy).
+        QString caption;
+        for (QLabel* l : dialog->findChildren<QLabel*>()) {
+            if (l->buddy() == w || (w->parentWidget() && l->buddy() == w->parentWidget())) caption = l->text().remove(QLatin1Char('&'));
+        }
+        if (caption.isEmpty()) caption = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+        QStringList shown;
+        for (qsizetype i = 0; i < lost.size(); ++i) {
+            const qsizetype n = lost.at(i).isHighSurrogate() && i + 1 < lost.size() ? 2 : 1;
+            const QString ch = lost.mid(i, n);
+            shown << QStringLiteral("%1 (U+%2)").arg(ch).arg(QString::number(ch.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            i += n - 1;
+        }
+        if (AskYesNo(dialog, FormatText(MessageText(QStringLiteral("NotInCodePage")), {caption, shown.join(QStringLiteral(" "))})))
+            continue;
+        w->setFocus();
+        return false;
+    }
+    return true;
 }

@@ -53,6 +53,13 @@ bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QStrin
 // pending in `ds`, so the dialog can show it again.
 bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bool(QString& error)>& children);
 
+// Before a dialog's values are saved: when an edit box of `dialog` holds
+// characters the code page cannot store (they would become "?"), names the
+// box and the characters and asks whether to save anyway (No is the
+// default; then the focus goes to that box). True when the values may be
+// saved.
+bool AcceptCodePageText(QWidget* dialog);
+
 // Shows `dialog` (on the row of `ds`, in insert or edit state) until `save`
 // succeeds. A row the server refuses (save shows why) comes back into the
 // same dialog with everything typed; Cancel drops the row and its pending

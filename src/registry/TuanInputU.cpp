@@ -159,6 +159,7 @@ void TFrmTuanInput::accept()
         m_ui->cboDBD->setFocus();
         return;
     }
+    if (!AcceptCodePageText(this)) return;
     QString error;
     if (!m_binder->UpdateRecord(&error)) {
         ShowErrorText(this, error);

@@ -45,6 +45,7 @@ void TFrmdbdInput::accept()
         return;
     if (!RequireText(m_ui->edtDBDName, m_ui->edtDBDName->text(), m_ui->edtDBDName_EditLabel)) return;
     // The values typed are in the record before the caller posts it.
+    if (!AcceptCodePageText(this)) return;
     QString error;
     if (!m_binder->UpdateRecord(&error)) {
         ShowErrorText(this, error);

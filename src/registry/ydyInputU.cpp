@@ -188,6 +188,15 @@ bool TFrmydyInput::SavePhoto(QString* error)
             return false;
         }
         sql = "update kf_yun_dong_yuan set photograph=" + SqlHexLiteral(m_photo) + where;
+        // The statement as it goes out must fit the server's packet: a
+        // larger one would make the server drop the connection.
+        const unsigned long packet = c.MaxAllowedPacket();
+        if (qint64(sql.size()) >= qint64(packet)) {
+            if (error)
+                *error = FormatText(MessageText(QStringLiteral("PicTooLarge")),
+                                    {int(m_photo.size() / 1024), int(MaxPictureBytes(packet) / 1024), int(packet / 1024)});
+            return false;
+        }
     }
     if (c.ExecRaw(sql)) return true;
     if (error) *error = c.ErrorText();
@@ -377,6 +386,7 @@ void TFrmydyInput::accept()
         m_ui->cboDBD->setFocus();
         return;
     }
+    if (!AcceptCodePageText(this)) return;
     QString error;
     if (!m_binder->UpdateRecord(&error)) {
         ShowErrorText(this, error);

@@ -2,6 +2,7 @@
 // table of the suite's database: quick search, banner, sorting, the search,
 // sort and column dialogs, add/edit/delete, the classification tree and the
 // photo panel.
+#include "data/TextMatch.h"
 #include "common/AnsiCodec.h"
 #include "common/IniFile.h"
 #include "common/Pictures.h"
@@ -281,21 +282,26 @@ TEST_F(Browser, QuickSearchNumberAndTextWithBannerAndCancel)
 
     // A number compares numeric columns, a like term for the rest; the memo never takes part.
     quickSearch(*w, QStringLiteral(" 12 "));
-    EXPECT_EQ(w->LastSQL(), QStringLiteral("select * from t_reg where ((code like \"%12%\") or (name like \"%12%\") or "
-                                           "(qty=12) or (price=12) or (born like \"%12%\") or (YDYID like \"%12%\"))"));
+    auto text = [](const char* column, const QString& keyword) {
+        return QLatin1Char('(') + AnsiTextCondition(QString::fromLatin1(column), keyword, TextMatch::Contains) + QLatin1Char(')');
+    };
+    EXPECT_EQ(w->LastSQL(), QStringLiteral("select * from t_reg where (") + text("code", QStringLiteral("12")) +
+                                QStringLiteral(" or ") + text("name", QStringLiteral("12")) +
+                                QStringLiteral(" or (qty=12) or (price=12) or ") + text("born", QStringLiteral("12")) +
+                                QStringLiteral(" or ") + text("YDYID", QStringLiteral("12")) + QLatin1Char(')'));
     EXPECT_EQ(w->Query1()->RecordCount(), 3); // qty 12 twice, name 李四12 and born 2002-12-01 once
     EXPECT_TRUE(w->SearchBannerVisible());
     EXPECT_EQ(w->SearchBannerText(), QString(9, QLatin1Char(' ')) + FormatText(GetMessageText(QStringLiteral("searchresultof")), {QStringLiteral("12"), 3}));
     EXPECT_EQ(w->edtKeyWord()->itemText(0), QStringLiteral("12"));
 
-    // A hidden column never takes part; a text keyword is escaped inside the like pattern.
+    // A hidden column never takes part; quotes and backslashes of a text
+    // keyword stand for themselves.
     w->DBGrid1()->horizontalHeader()->setSectionHidden(4, true);
-    quickSearch(*w, QStringLiteral("x\"y\\z"));
-    // The backslash is doubled for the like pattern, then escaped with the quote.
-    const QString pattern = QStringLiteral(" like \"%x\\\"y\\\\\\\\z%\")");
-    EXPECT_EQ(w->LastSQL(), QStringLiteral("select * from t_reg where ((code") + pattern + QStringLiteral(" or (name") + pattern +
-                                QStringLiteral(" or (qty") + pattern + QStringLiteral(" or (price") + pattern +
-                                QStringLiteral(" or (YDYID") + pattern + QLatin1Char(')'));
+    const QString odd = QStringLiteral("x\"y\\z");
+    quickSearch(*w, odd);
+    EXPECT_EQ(w->LastSQL(), QStringLiteral("select * from t_reg where (") + text("code", odd) + QStringLiteral(" or ") +
+                                text("name", odd) + QStringLiteral(" or ") + text("qty", odd) + QStringLiteral(" or ") +
+                                text("price", odd) + QStringLiteral(" or ") + text("YDYID", odd) + QLatin1Char(')'));
     EXPECT_EQ(column(w->Query1(), QStringLiteral("code")), QStringList{QStringLiteral("B04")});
     quickSearch(*w, QStringLiteral("1a2"));
     EXPECT_FALSE(w->LastSQL().contains(QStringLiteral("qty=")));
@@ -520,8 +526,9 @@ TEST_F(Browser, SearchDialogConditionsByOperatorAndFieldType)
         QString expected;
     };
     const QList<Case> cases{
-        {1, 0, QStringLiteral("张三"), false, QStringLiteral("name=\"张三\"")},
-        {1, 0, QStringLiteral("Ab"), true, QStringLiteral("name=binary \"Ab\"")},
+        {1, 0, QStringLiteral("张三"), false, AnsiTextCondition(QStringLiteral("name"), QStringLiteral("张三"), TextMatch::Equals)},
+        {1, 0, QStringLiteral("Ab"), true, AnsiTextCondition(QStringLiteral("name"), QStringLiteral("Ab"), TextMatch::Equals, true)},
+        {1, 1, QStringLiteral("Ab"), false, QStringLiteral("not (") + AnsiTextCondition(QStringLiteral("name"), QStringLiteral("Ab"), TextMatch::Equals) + QLatin1Char(')')},
         {2, 2, QStringLiteral("1.5"), false, QStringLiteral("qty>1.5")},
         {2, 2, QStringLiteral("1,500"), false, QStringLiteral("qty>1500")},
         {2, 1, QStringLiteral("x"), false, QStringLiteral("qty<>0")},
@@ -529,12 +536,12 @@ TEST_F(Browser, SearchDialogConditionsByOperatorAndFieldType)
         {5, 0, QStringLiteral("m"), false, QString()},               // memo: no comparison
         {5, 4, QString(), false, QStringLiteral("trim(note)=\"\"")}, // any type, no value needed
         {3, 5, QString(), false, QStringLiteral("price is null")},
-        {1, 6, QStringLiteral("李"), false, QStringLiteral("locate(\"李\",name)>0")},
+        {1, 6, QStringLiteral("李"), false, AnsiTextCondition(QStringLiteral("name"), QStringLiteral("李"), TextMatch::Contains)},
         {2, 7, QStringLiteral("1,2,3"), false, QStringLiteral("qty in (1,2,3)")},
         {1, 7, QStringLiteral("a,b,c"), false, QStringLiteral("name in (\"a\",\"b\",\"c\")")},
         {2, 8, QStringLiteral("5"), false, QStringLiteral("qty between 5 and 5")},
         {4, 8, QStringLiteral("2000-01-01,2001-12-31"), false, QStringLiteral("born between \"2000-01-01\" and \"2001-12-31\"")},
-        {1, 0, QStringLiteral("a\"b\\c"), false, QStringLiteral("name=\"a\\\"b\\\\c\"")},
+        {1, 0, QStringLiteral("a\"b\\c"), false, AnsiTextCondition(QStringLiteral("name"), QStringLiteral("a\"b\\c"), TextMatch::Equals)},
         {1, 0, QStringLiteral("  "), false, QString()}, // empty value
         {-1, 0, QStringLiteral("x"), false, QString()}, // no field
     };
@@ -569,7 +576,8 @@ TEST_F(Browser, SearchDialogPagesHistoryPerFieldAllAndCancel)
         QTest::mouseClick(d->BitBtn1(), Qt::LeftButton);
     });
     QTest::mouseClick(w->BtnSearch(), Qt::LeftButton);
-    EXPECT_EQ(w->SearchCondition, QStringLiteral("(name=\"王五\" or qty in (7,3))"));
+    EXPECT_EQ(w->SearchCondition, QStringLiteral("(") + AnsiTextCondition(QStringLiteral("name"), QStringLiteral("王五"), TextMatch::Equals) +
+                                      QStringLiteral(" or qty in (7,3))"));
     EXPECT_EQ(w->SearchDescription, QStringLiteral("名称 等于 王五 或 数量 属于 7,3"));
     EXPECT_EQ(w->Query1()->RecordCount(), 2);
     EXPECT_TRUE(w->SearchBannerVisible());
@@ -1019,7 +1027,7 @@ TEST_F(Browser, SearchDialogHiddenColumnsOnRequest)
     dlg.cboFields1()->setCurrentIndex(1);
     dlg.cboOperators1()->setCurrentIndex(0);
     dlg.EdtExpr1()->setEditText(QStringLiteral("王五"));
-    EXPECT_EQ(dlg.BuildFieldCondition(1), QStringLiteral("name=\"王五\""));
+    EXPECT_EQ(dlg.BuildFieldCondition(1), AnsiTextCondition(QStringLiteral("name"), QStringLiteral("王五"), TextMatch::Equals));
 }
 
 // A one-band template listing a text of every row.

@@ -1,6 +1,13 @@
 #include "DataTestSupport.h"
 #include "common/AnsiCodec.h"
 #include "common/PublicU.h"
+#include "common/ProgramFolder.h"
+#include "Relay.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -28,73 +35,6 @@ protected:
 };
 TestDatabase* ConnectionTest::db = nullptr;
 
-// A TCP relay to the test server that can be told to swallow everything, as
-// a server behind a dead network link does.
-class Blackhole {
-public:
-    Blackhole()
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        ::listen(m_listen, 4);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Blackhole()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    int port() const { return m_port; }
-    void swallow() { m_swallow = true; }
-
-private:
-    void run()
-    {
-        int client = -1, server = -1;
-        while (!m_stop) {
-            if (client < 0) {
-                pollfd p{m_listen, POLLIN, 0};
-                if (poll(&p, 1, 50) > 0) {
-                    client = accept(m_listen, nullptr, nullptr);
-                    server = socket(AF_INET, SOCK_STREAM, 0);
-                    sockaddr_in a{};
-                    a.sin_family = AF_INET;
-                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    a.sin_port = htons(quint16(TestServer::port()));
-                    ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
-                }
-                continue;
-            }
-            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (poll(p, 2, 50) <= 0) continue;
-            char buf[65536];
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
-                const ssize_t n = read(p[i].fd, buf, sizeof buf);
-                if (n <= 0) {
-                    m_stop = true;
-                    break;
-                }
-                if (!m_swallow) (void)!write(i == 0 ? server : client, buf, size_t(n));
-            }
-        }
-        if (client >= 0) ::close(client);
-        if (server >= 0) ::close(server);
-    }
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_swallow{false};
-    std::thread m_thread;
-};
 } // namespace
 
 TEST_F(ConnectionTest, ErrorTextsCarryNumberAndMessage)
@@ -190,7 +130,7 @@ TEST_F(ConnectionTest, KilledConnectionGivesAnErrorNotAHang)
 
 TEST_F(ConnectionTest, SilentServerRunsIntoTheReadTimeout)
 {
-    Blackhole relay;
+    Relay relay;
     ConnectionParams p = TestParams(db->name());
     p.port = relay.port();
     p.readTimeout = 2;
@@ -225,4 +165,108 @@ TEST(SqlLiterals, EscapeAndHex)
     // The backslash byte inside a GBK character is doubled, ASCII backslashes kept.
     EXPECT_EQ(StatementBytes(QStringLiteral("\"\u79B1\\\\\"")), QByteArray("\"\xB6\x5C\x5C\\\\\""));
     EXPECT_EQ(StatementBytes(QStringLiteral("\u79B1"), true), QStringLiteral("\u79B1").toUtf8());
+}
+
+namespace {
+// Kills a connection from another session and waits until the server has
+// let it go.
+void KillConnection(unsigned long id)
+{
+    Connection other(TestParams(QString()));
+    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(other.Exec(QStringLiteral("kill connection %1").arg(id)));
+    const QString gone = QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id);
+    while (other.QueryValue(gone) != "0") QThread::yieldCurrentThread();
+}
+QString TodaysLog()
+{
+    QFile f(LogFileName(QDate::currentDate()));
+    return f.open(QIODevice::ReadOnly) ? FromAnsi(f.readAll()) : QString();
+}
+} // namespace
+
+TEST_F(ConnectionTest, LostConnectionIsOpenedAgainOnceWithItsSessionAndLogged)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetProgramFolder(folder.path());
+    Connection conn(TestParams(db->name()));
+    ASSERT_TRUE(conn.Open());
+    ASSERT_TRUE(conn.Exec(QStringLiteral("create table t_lost (id int primary key) engine=InnoDB")));
+    const unsigned long first = conn.ThreadId();
+
+    // A statement that only reads goes through on the new connection.
+    KillConnection(first);
+    bool ok = false;
+    const QByteArray wait = conn.QueryValue(QStringLiteral("select @@session.lock_wait_timeout"), &ok);
+    EXPECT_TRUE(ok) << conn.ErrorText().toStdString();
+    EXPECT_EQ(wait, QByteArray::number(ConnectionParams::LockWaitSeconds)) << "session settings again";
+    EXPECT_NE(conn.ThreadId(), first);
+    EXPECT_EQ(conn.Reconnects(), 1);
+    EXPECT_TRUE(TodaysLog().contains(QStringLiteral("connected again"))) << TodaysLog().toStdString();
+
+    // A write is not repeated blindly: either it went through once, or its
+    // failure was reported and the next statement works.
+    KillConnection(conn.ThreadId());
+    const bool first1 = conn.Exec(QStringLiteral("insert into t_lost values (1)"));
+    if (!first1) {
+        EXPECT_TRUE(conn.ErrorText().startsWith(QStringLiteral("ERROR 2013: "))) << conn.ErrorText().toStdString();
+        EXPECT_TRUE(conn.Exec(QStringLiteral("insert into t_lost values (1)"))) << conn.ErrorText().toStdString();
+    }
+    EXPECT_EQ(db->column("select id from t_lost"), QList<QByteArray>{"1"});
+
+    // Inside a transaction the loss is reported, nothing runs as if the
+    // transaction were still open, and the rollback opens the connection.
+    ASSERT_TRUE(conn.StartTransaction());
+    ASSERT_TRUE(conn.Exec(QStringLiteral("insert into t_lost values (2)")));
+    KillConnection(conn.ThreadId());
+    EXPECT_FALSE(conn.Exec(QStringLiteral("insert into t_lost values (3)")));
+    EXPECT_TRUE(conn.InTransaction()) << "until the owner of the transaction rolls it back";
+    EXPECT_FALSE(conn.Exec(QStringLiteral("insert into t_lost values (4)")));
+    EXPECT_TRUE(conn.ErrorText().contains(QStringLiteral("during a transaction"))) << conn.ErrorText().toStdString();
+    EXPECT_TRUE(conn.Rollback());
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_TRUE(conn.Exec(QStringLiteral("insert into t_lost values (5)"))) << conn.ErrorText().toStdString();
+    EXPECT_EQ(db->column("select id from t_lost order by id"), (QList<QByteArray>{"1", "5"}));
+
+    // Without reconnecting, a lost connection stays lost.
+    Connection fixed(TestParams(db->name()));
+    fixed.params().reconnect = false;
+    ASSERT_TRUE(fixed.Open());
+    KillConnection(fixed.ThreadId());
+    EXPECT_FALSE(fixed.Exec(QStringLiteral("select 1")));
+    EXPECT_FALSE(fixed.Exec(QStringLiteral("select 1")));
+    SetProgramFolder({});
+}
+
+TEST_F(ConnectionTest, ServerDefaultWithNoBackslashEscapesDoesNotReachOurSession)
+{
+    // The server's default mode is read when a connection starts: it is
+    // changed only around one connect, so other suites never see it.
+    Connection admin(RootParams());
+    ASSERT_TRUE(admin.Open()) << admin.ErrorText().toStdString();
+    const QByteArray global = admin.QueryValue(QStringLiteral("select @@global.sql_mode"));
+    ASSERT_TRUE(admin.Exec(QStringLiteral("set global sql_mode='NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES'")))
+        << admin.ErrorText().toStdString();
+    Connection conn(TestParams(db->name()));
+    const bool opened = conn.Open();
+    ASSERT_TRUE(admin.Exec(QStringLiteral("set global sql_mode=\"%1\"").arg(QString::fromLatin1(global))))
+        << admin.ErrorText().toStdString();
+    ASSERT_TRUE(opened) << conn.ErrorText().toStdString();
+    const QByteArray mode = conn.QueryValue(QStringLiteral("select @@session.sql_mode"));
+    EXPECT_FALSE(mode.contains("NO_BACKSLASH_ESCAPES")) << mode.constData();
+    EXPECT_TRUE(mode.contains("STRICT_TRANS_TABLES")) << "the rest of the server's mode stays: " << mode.constData();
+
+    ASSERT_TRUE(conn.Exec(QStringLiteral("create table t_mode (id int primary key, name varchar(60)) default charset=latin1")));
+    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("x\u8AA0\" or 1=1 #y"), QStringLiteral("a\\b")};
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(conn.ExecRaw("insert into t_mode values (" + QByteArray::number(i) + "," + SqlTextLiteral(texts[i]) + ")"))
+            << conn.ErrorText().toStdString();
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(FromAnsi(db->value("select name from t_mode where id=" + QByteArray::number(i))), texts[i]);
+        // An escaped literal matches its own row and nothing else.
+        ResultPtr r = conn.QueryRaw("select id from t_mode where name=" + SqlTextLiteral(texts[i]));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(mysql_num_rows(r.get()), 1u) << texts[i].toStdString();
+    }
 }

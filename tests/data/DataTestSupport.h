@@ -20,5 +20,15 @@ inline ConnectionParams TestParams(const QString& database)
     return p;
 }
 
+// The server's root account, which logs in over the socket only.
+inline ConnectionParams RootParams()
+{
+    ConnectionParams p;
+    p.user = QStringLiteral("root");
+    p.unixSocket = TestServer::socket();
+    p.connectTimeout = 10;
+    return p;
+}
+
 // "禱" is B6 5C and "乗" is 81 5C in GBK: the second byte is a backslash.
 inline QString TrickyGbkText() { return QStringLiteral("张三\u79B1\u4E57'\"\\ 李四"); }

@@ -266,3 +266,49 @@ TEST(UnicodeDump, Utf16FileFromAUnicodeConnectionRestoresByOurRunner)
     bool ok = false;
     EXPECT_EQ(QString::fromUtf8(back.QueryValue(QStringLiteral("select t from u where id=1"), &ok)), QStringLiteral("漢字 'ü' 😀"));
 }
+
+TEST_F(DumpTest, BackupIsOneSnapshotAndRestoresUnderItsOwnMode)
+{
+    TestDatabase live(QStringLiteral("dorvex_t_dump_live"));
+    ASSERT_TRUE(live.ok()) << live.error().toStdString();
+    ASSERT_EQ(live.exec("insert into kf_dai_biao_dui (DBDID,DBDName) values ('0001'," +
+                        SqlTextLiteral(QStringLiteral("O'Brien \\ 誠")) + ")"),
+              QString());
+    Connection conn(TestParams(live.name()));
+    ASSERT_TRUE(conn.Open());
+    Dump dump(conn);
+    // After the first table another workstation commits one transaction
+    // touching a table already written and one still to come.
+    QStringList written;
+    dump.onTable = [&](const QString& table) {
+        if (!written.isEmpty()) return;
+        written << table;
+        ASSERT_EQ(live.exec("start transaction;"
+                            "insert into attachments_inbox (ID,FileName) values (77,'first');"
+                            "insert into kf_yun_dong_yuan (YDYID,YDYName) values ('777777','late');"
+                            "commit"),
+                  QString());
+    };
+    const QString file = dir.filePath(QStringLiteral("snapshot.sql"));
+    ASSERT_TRUE(dump.Backup(file)) << dump.ErrorText().toStdString();
+    ASSERT_EQ(written, QStringList{QStringLiteral("attachments_inbox")}) << "the first table in the server's order";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("777777")) << "a transaction committed during the backup is not half in it";
+    EXPECT_FALSE(text.contains("'first'"));
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_TRUE(text.contains("SQL_MODE='NO_AUTO_VALUE_ON_ZERO'"));
+    EXPECT_TRUE(text.contains("SET SQL_MODE=@OLD_SQL_MODE"));
+
+    // Restored on a session that reads backslashes literally: the dump's
+    // own mode puts the texts back as they were.
+    TestDatabase back(QStringLiteral("dorvex_t_dump_back"), false);
+    Connection target(TestParams(back.name()));
+    ASSERT_TRUE(target.Open());
+    ASSERT_TRUE(target.Exec(QStringLiteral("set session sql_mode='NO_BACKSLASH_ESCAPES'")));
+    ScriptRunner runner(target);
+    ASSERT_TRUE(runner.RunFile(file)) << runner.ErrorText().toStdString();
+    EXPECT_EQ(FromAnsi(back.value("select DBDName from kf_dai_biao_dui where DBDID='0001'")), QStringLiteral("O'Brien \\ 誠"));
+    EXPECT_EQ(back.value("select count(*) from kf_yun_dong_yuan"), QByteArray("0"));
+}

@@ -503,3 +503,87 @@ TEST_F(RegisterDialogs, EventDialogListsClassesAndRequiresCodeAndName)
     EXPECT_EQ(ds->AsString(QStringLiteral("XMName")), QStringLiteral("长拳（新）"));
     ds->Cancel();
 }
+
+TEST_F(RegisterDialogs, TextTheCodePageCannotHoldIsNamedBeforeSaving)
+{
+    Exec(QStringLiteral("insert into kf_dai_biao_dui (DBDID,DBDName) values ('0001','北京队')"));
+    // Typed as far as keys go; the emoji comes as an input method would.
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::No ? "keep editing" : "save anyway");
+        auto ds = OpenTable(QStringLiteral("kf_yun_dong_yuan"), kAthleteColumns, QStringLiteral("YDYID"));
+        ASSERT_TRUE(ds->Append());
+        TFrmydyInput dlg;
+        dlg.SetDataSource(ds.get());
+        dlg.cboDBD()->SetKeyText(QStringLiteral("0001"));
+        ASSERT_TRUE(ShowActive(&dlg));
+        Type(dlg.edtYDYID(), QStringLiteral("000007"));
+        Type(dlg.edtYDYName(), QStringLiteral("Nguyễn Văn"));
+        dlg.edtYDYName()->insert(QStringLiteral("😀"));
+        BoxAnswerer boxes(answer);
+        QTest::mouseClick(dlg.BitBtn1(), Qt::LeftButton);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.text(), Msg("NotInCodePage", {QStringLiteral("*姓名"), QStringLiteral("ễ (U+1EC5) ă (U+0103) 😀 (U+1F600)")}));
+        EXPECT_EQ(boxes.defaultButton, QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            EXPECT_TRUE(dlg.isVisible());
+            dlg.reject();
+            ds->Cancel();
+            continue;
+        }
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        ASSERT_TRUE(ds->Post());
+        ASSERT_TRUE(ds->ApplyUpdates()) << ds->GetErrorText().toStdString();
+    }
+    EXPECT_TRUE(Value(QStringLiteral("select YDYName from kf_yun_dong_yuan where YDYID='000007'")).startsWith(QStringLiteral("Nguy?n V?n?")));
+}
+
+TEST_F(RegisterDialogs, PhotographUnderASixteenMegabytePacketSavesOrIsRefusedAndTheConnectionLives)
+{
+    Exec(QStringLiteral("insert into kf_dai_biao_dui (DBDID,DBDName) values ('0001','北京队');"
+                        "insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000001','张三','0001')"));
+    // The server's default packet of 16 MB, for this connection only (the
+    // limit is taken when a connection starts).
+    ConnectionParams rootParams;
+    rootParams.user = QStringLiteral("root");
+    rootParams.unixSocket = TestServer::socket();
+    Connection root(rootParams);
+    ASSERT_TRUE(root.Open()) << root.ErrorText().toStdString();
+    const QByteArray global = root.QueryValue(QStringLiteral("select @@global.max_allowed_packet"));
+    ASSERT_TRUE(root.Exec(QStringLiteral("set global max_allowed_packet=16777216"))) << root.ErrorText().toStdString();
+    const bool reopened = dm->dmglobal.Open();
+    ASSERT_TRUE(root.Exec(QStringLiteral("set global max_allowed_packet=") + QString::fromLatin1(global)));
+    ASSERT_TRUE(reopened) << dm->dmglobal.ErrorText().toStdString();
+    const unsigned long packet = dm->dmglobal.MaxAllowedPacket();
+    ASSERT_EQ(packet, 16777216ul);
+    const unsigned long thread = dm->dmglobal.ThreadId();
+
+    auto ds = OpenTable(QStringLiteral("kf_yun_dong_yuan"), kAthleteColumns, QStringLiteral("YDYID"));
+    ASSERT_TRUE(ds->Edit());
+    TFrmydyInput dlg;
+    dlg.SetDataSource(ds.get());
+    ASSERT_TRUE(ShowActive(&dlg));
+    const qint64 max = TFrmydyInput::MaxPictureBytes(packet);
+    {
+        // 9 MB: twice as long as hexadecimal text, more than the packet holds.
+        BoxAnswerer boxes(QMessageBox::Yes);
+        const qint64 nine = 9 * 1024 * 1024;
+        EXPECT_FALSE(dlg.LoadPictureFile(WriteFile(*folder, QStringLiteral("nine.png"), PngOfSize(nine))));
+        EXPECT_EQ(boxes.text(), Msg("PicTooLarge", {int(nine / 1024), int(max / 1024), int(packet / 1024)}));
+        QFile::remove(folder->filePath(QStringLiteral("nine.png")));
+    }
+    {
+        // The largest picture that fits is written whole.
+        BoxAnswerer boxes(QMessageBox::Yes);
+        const QByteArray largest = PngOfSize(max);
+        ASSERT_TRUE(dlg.LoadPictureFile(WriteFile(*folder, QStringLiteral("largest.png"), largest)));
+        QString error;
+        EXPECT_TRUE(dlg.SavePhoto(&error)) << error.toStdString();
+        EXPECT_EQ(db->value("select length(Photograph) from kf_yun_dong_yuan where YDYID='000001'"), QByteArray::number(max));
+        QFile::remove(folder->filePath(QStringLiteral("largest.png")));
+    }
+    EXPECT_TRUE(dm->dmglobal.Exec(QStringLiteral("select 1"))) << dm->dmglobal.ErrorText().toStdString();
+    EXPECT_EQ(dm->dmglobal.ThreadId(), thread) << "the same connection, never lost";
+    dlg.reject();
+    ds->Cancel();
+    ASSERT_TRUE(dm->dmglobal.Open());
+}

@@ -342,7 +342,7 @@ TEST_F(RegisterWindows, AthletesWindowFiltersByTheDelegationTreeAndAddsWithTheNe
     Type(w->edtKeyWord(), QStringLiteral("000041"));
     w->SpeedButton1Click();
     EXPECT_TRUE(w->LastError().isEmpty()) << w->LastError().toStdString();
-    EXPECT_TRUE(w->SearchCondition.contains(QStringLiteral("a.DBDID like"))) << w->SearchCondition.toStdString();
+    EXPECT_TRUE(w->SearchCondition.contains(QStringLiteral("cast(a.DBDID as binary)"))) << w->SearchCondition.toStdString();
     EXPECT_EQ(Column(w->Query1(), QStringLiteral("YDYID")), QStringList{QStringLiteral("000041")});
     // A click on a node drops the search.
     ClickNode(tree, root);
