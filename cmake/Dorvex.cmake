@@ -44,7 +44,10 @@ function(dorvex_test area)
   endif()
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
   if(ARG_DATABASE)
-    list(APPEND props FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_${area})
+    # The fixture and Xvfb executables of an area use the same database
+    # names as the area itself: they must not run beside it.
+    string(REGEX REPLACE "_(fixtures|xvfb)$" "" lock_area "${area}")
+    list(APPEND props FIXTURES_REQUIRED mariadb RESOURCE_LOCK mariadb_${lock_area})
     list(APPEND labels database)
   endif()
   if(ARG_FIXTURES)
