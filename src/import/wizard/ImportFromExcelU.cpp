@@ -1,6 +1,7 @@
 #include "import/wizard/ImportFromExcelU.h"
 
 #include "common/AnsiCodec.h"
+#include "common/MessageBoxes.h"
 #include "common/UiHelpers.h"
 #include "common/User.h"
 #include "data/DMU.h"
@@ -69,8 +70,10 @@ QString Msg(const char* key) { return GetMessageText(QString::fromLatin1(key)); 
 
 void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::Information)
 {
-    QMessageBox box(icon, Msg("MTInformation"), text, QMessageBox::Ok, parent);
-    box.exec();
+    MessageRequest r;
+    r.icon = icon;
+    r.text = text;
+    ShowMessage(parent, r);
 }
 
 QLabel* Heading(const QString& name, const QString& text, QWidget* parent)
@@ -444,9 +447,7 @@ void TFrameImport_FieldMap::btnSaveMapClick()
     for (const QString& cell : SourceCells()) bytes += ToAnsi(cell) + "\r\n";
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-        QMessageBox box(QMessageBox::Critical, Msg("MTError"), file + QStringLiteral(": ") + f.errorString(),
-                        QMessageBox::Ok, this);
-        box.exec();
+        ShowErrorText(this, file + QStringLiteral(": ") + f.errorString());
     }
 }
 
@@ -456,9 +457,7 @@ void TFrameImport_FieldMap::btnLoadMapClick()
     if (file.isEmpty()) return;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        QMessageBox box(QMessageBox::Critical, Msg("MTError"), file + QStringLiteral(": ") + f.errorString(),
-                        QMessageBox::Ok, this);
-        box.exec();
+        ShowErrorText(this, file + QStringLiteral(": ") + f.errorString());
         return;
     }
     QList<QByteArray> lines = f.readAll().split('\n');
@@ -518,11 +517,13 @@ bool TFrameImport_FieldMap::CheckIdentityCards(QList<qint64>& skip)
     if (problems.isEmpty()) return true;
     QStringList shown = problems.mid(0, 15);
     if (problems.size() > shown.size()) shown << QStringLiteral("…");
-    QMessageBox box(QMessageBox::Warning, Msg("MTInformation"), Msg("idcardproblems") + u'\n' + shown.join(u'\n'),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("IdCardQuestion"));
-    box.setDefaultButton(QMessageBox::Yes);
-    const int answer = box.exec();
+    MessageRequest question;
+    question.icon = QMessageBox::Warning;
+    question.textKey = QStringLiteral("idcardproblems");
+    question.text = Msg("idcardproblems") + u'\n' + shown.join(u'\n');
+    question.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Yes;
+    const int answer = ShowMessage(this, question);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::Yes) skip = rows;
     if (m_report && answer == QMessageBox::Yes)
