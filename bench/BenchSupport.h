@@ -4,10 +4,28 @@
 #include "data/Connection.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+// The benchmark server: the test run's private server unless --host, --port,
+// --user or --password name another.
+inline ConnectionParams BenchServerFromArguments(const QStringList& a, int defaultPort)
+{
+    ConnectionParams p;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = defaultPort;
+    p.user = p.password = QStringLiteral("dorvex");
+    for (int i = 1; i + 1 < a.size(); ++i) {
+        if (a[i] == QLatin1String("--port")) p.port = a[++i].toInt();
+        else if (a[i] == QLatin1String("--host")) p.host = a[++i];
+        else if (a[i] == QLatin1String("--user")) p.user = a[++i];
+        else if (a[i] == QLatin1String("--password")) p.password = a[++i];
+    }
+    return p;
+}
 
 [[noreturn]] inline void BenchDie(const char* bench, const QString& what)
 {

@@ -101,17 +101,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    g_params.host = QStringLiteral("127.0.0.1");
-    g_params.port = DORVEX_TEST_DB_PORT;
-    g_params.user = g_params.password = QStringLiteral("dorvex");
-    const QStringList a = app.arguments();
-    const bool reuse = a.contains(QStringLiteral("--reuse"));
-    for (int i = 1; i + 1 < a.size(); ++i) {
-        if (a[i] == QLatin1String("--port")) g_params.port = a[++i].toInt();
-        else if (a[i] == QLatin1String("--host")) g_params.host = a[++i];
-        else if (a[i] == QLatin1String("--user")) g_params.user = a[++i];
-        else if (a[i] == QLatin1String("--password")) g_params.password = a[++i];
-    }
+    g_params = BenchServerFromArguments(app.arguments(), DORVEX_TEST_DB_PORT);
+    const bool reuse = app.arguments().contains(QStringLiteral("--reuse"));
     bool exists = false;
     if (reuse) {
         auto c = connectTo({});
