@@ -11,6 +11,7 @@
 #include "data/DMU.h"
 #include "i18n/Language.h"
 #include "messages/MessageWiring.h"
+#include "operators/OperatorsWiring.h"
 #include "registry/TuanU.h"
 #include "registry/TuanYuanU.h"
 #include "registry/bsxmU.h"
@@ -56,6 +57,7 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     WireMessagePlatform(main);
     main->setDocumentFactory(QStringLiteral("grbs"), [] { return new TFrmgrbs(nullptr); });
     main->setDocumentFactory(QStringLiteral("ttbs"), [] { return new TFrmttbs(nullptr); });
+    WireOperators(main);
 }
 
 int RunInteractiveStart(QApplication& app)

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -200,6 +201,44 @@ TEST_F(Messages, SentMessageArrivesWithItsFilesEachOpenedAndSavedWithItsOwnConte
     sender->btnMsg_Out()->click();
     EXPECT_EQ(Column(sender->lstOutBox(), MailListModel::ColWho), QStringList{QStringLiteral("2 - 王五")});
     EXPECT_EQ(sender->shownModel()->Icon(0), int(IconReadAttach));
+}
+
+TEST_F(Messages, TwoWorkstationsExchangeMessagesWithTwoFilesEachOpenedWithItsOwnContent)
+{
+    QTemporaryDir dir, got;
+    const QString first = WriteFile(dir, QStringLiteral("甲.bin"), AllBytes());
+    const QString second = WriteFile(dir, QStringLiteral("乙 说明.txt"), QByteArray("second file\r\n"));
+    auto w = OpenPlatform();
+    SendWith(*w, [&](TFrmSendMsg* d) {
+        Choose(d->cboReceiver(), QStringLiteral("2 - 王五"));
+        Type(d->lbedtanswertitle(), QStringLiteral("交换\"附件\""));
+        d->AddAttachmentFiles({first, second});
+    });
+    // 王五's workstation opens the message and both files.
+    const QString out = RunPeer(folder->path(), {QStringLiteral("receive"), QStringLiteral("王五"), QStringLiteral("w"), got.path()});
+    EXPECT_TRUE(out.contains(QStringLiteral("title 交换\"附件\""))) << out.toStdString();
+    EXPECT_EQ(ReadAll(got.filePath(QStringLiteral("甲.bin"))), AllBytes());
+    EXPECT_EQ(ReadAll(got.filePath(QStringLiteral("乙 说明.txt"))), QByteArray("second file\r\n"));
+    EXPECT_EQ(Value(QStringLiteral("select `read` from inbox where OwnerID=2")), QStringLiteral("1"));
+
+    // ... and answers with two files of its own, which open here.
+    const QString third = WriteFile(dir, QStringLiteral("丙.dat"), QByteArray(3000, '\\'));
+    const QString fourth = WriteFile(dir, QStringLiteral("丁.txt"), QByteArray());
+    RunPeer(folder->path(), {QStringLiteral("send"), QStringLiteral("王五"), QStringLiteral("w"), QStringLiteral("1 - Administrator"),
+                             QStringLiteral("回复"), third, fourth});
+    w->btnMsg_In()->click();
+    ASSERT_GE(w->shownModel()->rowCount(), 1);
+    EXPECT_EQ(w->shownModel()->Title(0), QStringLiteral("回复"));
+    EXPECT_EQ(w->shownModel()->Correspondent(0), QStringLiteral("2 - 王五"));
+    ASSERT_EQ(w->lvAttachments()->count(), 2);
+    OpenedFiles opened;
+    const QMap<QString, QByteArray> expected{{QStringLiteral("丙.dat"), QByteArray(3000, '\\')}, {QStringLiteral("丁.txt"), QByteArray()}};
+    for (int i = 0; i < 2; ++i) {
+        w->lvAttachments()->setCurrentRow(i);
+        ASSERT_TRUE(w->OpenAttachment());
+        const QString name = w->lvAttachments()->item(i)->text();
+        EXPECT_EQ(ReadAll(opened.paths.last()), expected.value(name, "<unexpected>")) << name.toStdString();
+    }
 }
 
 TEST_F(Messages, InboxShowsIconsAndBoldUnreadRowsAndOpeningMarksRead)

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 void RegistryEnv::SetUpEnv(const QString& database)
@@ -194,4 +195,15 @@ void ExpectLanguageSectionsComplete(std::vector<std::unique_ptr<QWidget>>& windo
         }
         w->hide();
     }
+}
+
+QString RunPeer(const QString& folder, const QStringList& args)
+{
+    QProcess p;
+    p.start(TestServer::binDir() + QStringLiteral("/test_messages_peer"), QStringList{folder} + args);
+    const bool done = p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        << args.join(QLatin1Char(' ')).toStdString() << ": " << p.readAllStandardError().toStdString();
+    return out;
 }

@@ -97,6 +97,11 @@ bool ShowActive(QWidget* w);
 // window's texts, ready to be copied into the files.
 void ExpectLanguageSectionsComplete(std::vector<std::unique_ptr<QWidget>>& windows);
 
+// Runs test_messages_peer, a second workstation of the program in its own
+// process on its own connection, on the program folder `folder`; returns its
+// standard output (a failure of the peer fails the test).
+QString RunPeer(const QString& folder, const QStringList& args);
+
 // The text of the balloon shown now (empty when none).
 QString BalloonText();
 // Writes `bytes` into a file of the temporary folder and returns its name.
