@@ -3,7 +3,9 @@
 #include "common/User.h"
 #include "data/DMU.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,6 +64,7 @@ void TMessageNotice::mouseReleaseEvent(QMouseEvent* e)
 TNewMessageWatch::TNewMessageWatch(QWidget* anchor, std::function<void()> open, QObject* parent)
     : QObject(parent)
     , m_anchor(anchor)
+    , m_open(open)
 {
     m_notice = new TMessageNotice(anchor, std::move(open));
     m_flash = new QTimer(this);
@@ -70,6 +73,28 @@ TNewMessageWatch::TNewMessageWatch(QWidget* anchor, std::function<void()> open, 
 }
 
 bool TNewMessageWatch::flashing() const { return m_flash->isActive(); }
+
+bool TNewMessageWatch::usesDesktopBalloon() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages();
+}
+
+void TNewMessageWatch::showBalloon(const QString& sender, const QString& title)
+{
+    if (!usesDesktopBalloon()) {
+        if (m_notice) m_notice->ShowFor(sender, title);
+        return;
+    }
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        m_tray->setObjectName(QStringLiteral("MessageTrayIcon"));
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
+            if (m_open) m_open();
+        });
+    }
+    m_tray->show();
+    m_tray->showMessage(sender, title, QSystemTrayIcon::Information, 15000);
+}
 
 void TNewMessageWatch::flashStep()
 {
@@ -101,7 +126,7 @@ int TNewMessageWatch::Count()
                                   "left join user on user.id=inbox.SenderID where inbox.ID=%1")
                        .arg(newest)) &&
             !m.IsEmpty()) {
-            if (m_notice) m_notice->ShowFor(m.AsString(0), m.AsString(1));
+            showBalloon(m.AsString(0), m.AsString(1));
             m_flashSteps = 16;
             m_flash->start();
             flashStep();

@@ -1,13 +1,17 @@
 #pragma once
 // Tells the operator, without stopping his work, that a message arrived: the
 // message button of the status bar flashes for a few seconds and a balloon
-// above it names the sender and the title of the newest message. Clicking the
-// balloon opens the platform. Fed by the main window's once-a-minute count.
+// names the sender and the title of the newest message. The balloon is the
+// desktop's (a notification-area icon) where the desktop has such an area,
+// so it is seen while the program is minimised; elsewhere it is drawn above
+// the message button. Clicking it opens the platform. Fed by the main
+// window's once-a-minute count.
 #include <QFrame>
 #include <QPointer>
 #include <functional>
 
 class QLabel;
+class QSystemTrayIcon;
 class QTimer;
 class TDM;
 
@@ -41,11 +45,16 @@ public:
     int Count();
     TMessageNotice* notice() const { return m_notice; }
     bool flashing() const;
+    // True when the balloon goes to the desktop's notification area.
+    bool usesDesktopBalloon() const;
 
 private:
+    void showBalloon(const QString& sender, const QString& title);
     void flashStep();
     QPointer<QWidget> m_anchor;
     QPointer<TMessageNotice> m_notice;
+    std::function<void()> m_open;
+    QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_flash = nullptr;
     int m_flashSteps = 0;
     int m_userId = -1;

@@ -363,6 +363,7 @@ TEST_F(Messages, RefusedAttachmentsNameThePathAndTheLimitAndNothingIsSent)
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("不存在.doc"));
     const QString big = WriteFile(dir, QStringLiteral("big.bin"), QByteArray(40 * 1024, 'x'));
+    const QString empty = WriteFile(dir, QStringLiteral("空.txt"), QByteArray());
     QList<MailAttachmentFile> files;
     QString error;
     // The server's limit of 64 KB takes files of a bit under 32 KB.
@@ -373,8 +374,28 @@ TEST_F(Messages, RefusedAttachmentsNameThePathAndTheLimitAndNothingIsSent)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].bytes.size(), 40 * 1024);
 
+    // Through the dialog: files that cannot be read, and a file just above
+    // half of the server's own max_allowed_packet (a sparse file, nothing is
+    // written or read). Each time the dialog stays open and nothing is sent.
+    const qlonglong packet = Value(QStringLiteral("select @@max_allowed_packet")).toLongLong();
+    ASSERT_GT(packet, 0);
+    const QString huge = dir.filePath(QStringLiteral("录像 \"大\".mp4"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(packet / 2 + 1024));
+    }
+    const qint64 max = MaxAttachmentBytes(static_cast<unsigned long>(packet), QFileInfo(huge).fileName());
+    const struct {
+        QString path;
+        QString error;
+    } cases[] = {
+        {missing, FormatText(GetMessageText(QStringLiteral("AttachCannotRead")), {missing})},
+        {dir.path(), FormatText(GetMessageText(QStringLiteral("AttachCannotRead")), {dir.path()})},
+        {huge, FormatText(GetMessageText(QStringLiteral("AttachTooLarge")),
+                          {huge, int((packet / 2 + 1024) / 1024), int(max / 1024), int(packet / 1024)})},
+    };
     auto w = OpenPlatform();
-    for (const QString& path : {missing, dir.path()}) {
+    for (const auto& c : cases) {
         BoxAnswerer boxes(QMessageBox::Ok);
         bool stayed = false;
         ModalScript script({[&](QWidget* d) {
@@ -382,16 +403,39 @@ TEST_F(Messages, RefusedAttachmentsNameThePathAndTheLimitAndNothingIsSent)
             ASSERT_NE(dlg, nullptr);
             Choose(dlg->cboReceiver(), QStringLiteral("2 - 王五"));
             dlg->lbedtanswertitle()->setText(QStringLiteral("带附件"));
-            dlg->AddAttachmentFiles({path});
+            dlg->AddAttachmentFiles({empty, c.path});
             dlg->BitBtn1()->click();
             stayed = dlg->isVisible();
             dlg->reject();
         }});
         w->btnMsg_Send()->click();
-        EXPECT_TRUE(stayed);
-        EXPECT_EQ(boxes.text(), FormatText(GetMessageText(QStringLiteral("AttachCannotRead")), {path}));
+        EXPECT_TRUE(stayed) << c.path.toStdString();
+        EXPECT_EQ(boxes.text(), c.error);
     }
+    EXPECT_TRUE(cases[2].error.contains(QString::number(packet / 1024))) << "the limit is named";
     EXPECT_EQ(Value(QStringLiteral("select count(*) from inbox")), QStringLiteral("0"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from attachments_inbox")), QStringLiteral("0"));
+}
+
+TEST_F(Messages, AttachmentThatCannotBeWrittenNamesThePath)
+{
+    Exec(QStringLiteral("insert into inbox (ID,OwnerID,SenderID,title,datetime,`read`,body) values (31,1,2,'附件','2026-01-01',0,'');"
+                        "insert into attachments_inbox values (31,'名单.xls','abc')"));
+    QTemporaryDir dir;
+    // A folder that does not exist, and a target that is a folder.
+    const QString cases[] = {dir.filePath(QStringLiteral("没有/名单.xls")), dir.path()};
+    auto w = OpenPlatform();
+    ASSERT_EQ(w->lvAttachments()->count(), 1);
+    w->lvAttachments()->setCurrentRow(0);
+    for (const QString& target : cases) {
+        TfrmMsgPlatform::SetSaveFileChooser([&](QWidget*, const QString&) { return target; });
+        BoxAnswerer boxes(QMessageBox::Ok);
+        EXPECT_FALSE(w->SaveAttachment());
+        EXPECT_EQ(boxes.text(), FormatText(GetMessageText(QStringLiteral("AttachCannotWrite")), {QDir::toNativeSeparators(target)}));
+    }
+    TfrmMsgPlatform::SetSaveFileChooser([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("名单.xls")); });
+    EXPECT_TRUE(w->SaveAttachment());
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("名单.xls"))), QByteArray("abc"));
 }
 
 TEST_F(Messages, InboxSearchFindsSenderTitleAndTextAsCharacters)
@@ -458,12 +502,29 @@ TEST_F(Messages, MainWindowCountsUnreadOpensThePlatformAndNoticesNewMessages)
     EXPECT_EQ(watch->notice()->titleText(), QStringLiteral("比赛\"改期\""));
     EXPECT_TRUE(watch->flashing());
     EXPECT_FALSE(QApplication::activeModalWidget()) << "the notice never stops the operator's work";
+    // Without a notification area (offscreen) the balloon is the window's own.
+    EXPECT_FALSE(watch->usesDesktopBalloon());
 
-    // The button opens the platform; reading there updates the count at once.
+    // A second count without anything new raises nothing.
+    watch->notice()->hide();
+    main.RefreshMessageButton();
+    EXPECT_FALSE(watch->notice()->isVisible());
+
+    // A click on the balloon opens the platform; reading there updates the
+    // count at once; the button brings the same window back.
     main.show();
-    main.messageButton()->click();
+    Exec(QStringLiteral("insert into inbox (OwnerID,SenderID,title,datetime,`read`,body) values (1,2,'四','2026-01-03',0,'')"));
+    main.RefreshMessageButton();
+    ASSERT_TRUE(watch->notice()->isVisible());
+    EXPECT_EQ(watch->notice()->titleText(), QStringLiteral("四"));
+    QTest::mouseClick(watch->notice(), Qt::LeftButton);
+    EXPECT_FALSE(watch->notice()->isVisible());
     auto* platform = qobject_cast<TfrmMsgPlatform*>(main.activeDocument());
     ASSERT_NE(platform, nullptr);
+    main.messageButton()->click();
+    EXPECT_EQ(main.activeDocument(), platform);
+    EXPECT_EQ(main.messageButton()->text(), Msg("messagealarm", {3}));
+    platform->lstInBox()->setCurrentIndex(platform->shownModel()->index(3, 1));
     EXPECT_EQ(main.messageButton()->text(), Msg("messagealarm", {2}));
     platform->lstInBox()->setCurrentIndex(platform->shownModel()->index(1, 1));
     platform->lstInBox()->setCurrentIndex(platform->shownModel()->index(2, 1));

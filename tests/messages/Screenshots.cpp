@@ -97,6 +97,12 @@ int main(int argc, char** argv)
     users.BtnEditClick();
     ok = Save(users, docs + QStringLiteral("/screenshot-operators.png")) && ok;
 
+    TFrmChangePasswd password(QStringLiteral("w"));
+    password.edtOldPassword()->setText(QStringLiteral("w"));
+    password.edtNewPassword()->setText(QStringLiteral("secret"));
+    password.edtConfirmPassword()->setText(QStringLiteral("secret"));
+    ok = Save(password, docs + QStringLiteral("/screenshot-change-password.png")) && ok;
+
     TFrmUserManage online;
     ok = Save(online, docs + QStringLiteral("/screenshot-online-users.png")) && ok;
     return ok ? 0 : 1;
