@@ -1,4 +1,5 @@
 #include "admin/ConnectMySQLDBU.h"
+#include "common/SupportAddress.h"
 #include "ui_ConnectMySQLDBU.h"
 
 #include "admin/FrameConnectU.h"
@@ -53,12 +54,7 @@ TFrmConnectMySQLDB::~TFrmConnectMySQLDB() = default;
 TFrameConnect* TFrmConnectMySQLDB::FrameConnect1() const { return m_ui->FrameConnect1; }
 QStatusBar* TFrmConnectMySQLDB::StatusBar1() const { return m_ui->StatusBar1; }
 
-QString TFrmConnectMySQLDB::ConsultationAddress(const QString& key)
-{
-    const QString text = MessageText(key).trimmed();
-    if (!text.isEmpty() && text != key) return text;
-    return QStringLiteral("https://dorvex.example.org/support");
-}
+QString TFrmConnectMySQLDB::ConsultationAddress(const QString& key) { return SupportAddress(key); }
 
 void TFrmConnectMySQLDB::FormShow()
 {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QtEndian>
+#include <utility>
 
 namespace {
 quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
@@ -104,9 +105,20 @@ void ShowPictureFile(const QString& fileName)
     w->showFullScreen();
 }
 
+namespace {
+DocumentOpener& Opener()
+{
+    static DocumentOpener opener;
+    return opener;
+}
+} // namespace
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener) { return std::exchange(Opener(), std::move(opener)); }
+
 bool OpenDocument(const QString& fileOrAddress)
 {
-    QUrl url = QUrl::fromUserInput(fileOrAddress, QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = QUrl::fromUserInput(fileOrAddress, QDir::currentPath(), QUrl::AssumeLocalFile);
+    if (Opener()) return Opener()(url);
     return QDesktopServices::openUrl(url);
 }
 

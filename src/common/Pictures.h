@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QUrl;
 
 // Picture columns hold the file bytes of a bmp, png, jpg, wmf, emf or ico,
 // optionally after the 8-byte prefix data-aware picture controls write
@@ -23,5 +26,10 @@ QString TempFolder();
 void ShowPictureFile(const QString& fileName);
 // Opens a file or an address with its associated program.
 bool OpenDocument(const QString& fileOrAddress);
+// What OpenDocument hands the address to: the desktop by default. Tests
+// install their own so that nothing outside the program is started; an
+// empty opener restores the desktop. Returns the one installed before.
+using DocumentOpener = std::function<bool(const QUrl& url)>;
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
 // Starts a program detached, passing the parameters when not empty.
 bool RunProgram(const QString& program, const QString& parameters = {});

@@ -9,6 +9,7 @@
 #include "common/UiHelpers.h"
 #include "common/User.h"
 #include "data/DMU.h"
+#include "shell/MainU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,8 +142,7 @@ void TFrmLogin::FormShow()
 {
     TBaseModalInputForm::FormShow();
     btnHelp()->setIcon(NamedIcon(QStringLiteral("MoreConn")));
-    m_title->setText(qApp->property("applicationTitle").toString().isEmpty() ? QStringLiteral("Qelmar(TM)武术比赛管理系统")
-                                                                               : qApp->property("applicationTitle").toString());
+    m_title->setText(ApplicationTitle());
     m_user->clear();
     QStringList names;
     if (TDM* dm = TDM::Instance()) dm->LoadFieldList(names, QStringLiteral("user"), QStringLiteral("username"), QString(), QStringLiteral("username"));
@@ -187,7 +187,22 @@ void TFrmLogin::BitBtn1Click()
 void TFrmLogin::btnHelpClick()
 {
     WriteIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 1);
+    // Cancelling the profiles returns to this login: the operator keeps the
+    // database he is connected to.
+    if (m_profiles && !m_profiles()) return;
     if (m_restart) m_restart();
-    else QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    else RestartWithChosenProfile(bool(m_profiles));
     reject();
+}
+
+void RestartWithChosenProfile(bool chosen)
+{
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    if (chosen) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kProfileChosenVariable), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+    }
+    p.startDetached();
 }

@@ -17,6 +17,13 @@ bool CheckLogin(const QString& name, const QString& password, QString* error);
 // when the desktop session ends; calling it again does no harm.
 void MarkLoggedOut();
 
+// Set for a program started after the operator chose a connection profile
+// from the login: that start connects at once instead of asking again.
+inline constexpr char kProfileChosenVariable[] = "DORVEX_PROFILE_CHOSEN";
+// Starts the program again without arguments (with the variable above when
+// the profile is already chosen).
+void RestartWithChosenProfile(bool chosen);
+
 class TFrmLogin : public TBaseModalInputForm {
     Q_OBJECT
 public:
@@ -29,7 +36,11 @@ public:
 
     // Called after a successful login (main window refresh, navigation page).
     void setAfterLogin(std::function<void()> f) { m_afterLogin = std::move(f); }
-    // The multi-connection button starts the program again; tests replace it.
+    // The multi-connection button shows the connection profiles first
+    // (true = a profile was chosen); without one the program starts again
+    // and shows them itself.
+    void setConnectionProfiles(std::function<bool()> f) { m_profiles = std::move(f); }
+    // Starts the program again with the chosen profile; tests replace it.
     void setRestartProgram(std::function<void()> f) { m_restart = std::move(f); }
 
     void BitBtn1Click();
@@ -47,4 +58,5 @@ private:
     QLineEdit* m_password = nullptr;
     std::function<void()> m_afterLogin;
     std::function<void()> m_restart;
+    std::function<bool()> m_profiles;
 };

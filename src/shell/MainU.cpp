@@ -10,6 +10,7 @@
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
 #include "common/Settings.h"
+#include "common/SupportAddress.h"
 #include "common/UiHelpers.h"
 #include "common/User.h"
 #include "forms/BaseForm.h"
@@ -24,7 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDrag>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,8 +51,6 @@
 namespace {
 TFrmMain* g_main = nullptr;
 constexpr const char* kTabMime = "application/x-dorvex-window-tab";
-constexpr const char* kDefaultHome = "https://www.qelmar.com/";
-constexpr const char* kFeedbackMail = "mailto:support@qelmar.com";
 
 QString msg(const char* key) { return MessageText(QString::fromLatin1(key)); }
 // F1 anywhere opens the help page of the window the key was pressed in: the
@@ -81,6 +82,15 @@ public:
 
 TFrmMain* TFrmMain::instance() { return g_main; }
 
+QString ApplicationTitle()
+{
+    // Never the main window's title itself: a maximized document window
+    // appends its own caption there ("... - [代表队]").
+    if (!AppSettings().windowCaption.isEmpty()) return AppSettings().windowCaption;
+    const QString caption = GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption"), QString()).trimmed();
+    return caption.isEmpty() ? QStringLiteral("Qelmar(TM)武术比赛管理系统") : caption;
+}
+
 TFrmMain::TFrmMain(QWidget* parent)
     : QMainWindow(parent)
 {
@@ -101,7 +111,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_statusDB->setText(QStringLiteral("%1 (%2)").arg(AppSettings().databaseName, host));
     if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
     QApplication::setApplicationDisplayName(QString());
-    qApp->setProperty("applicationTitle", windowTitle());
+    qApp->setProperty("applicationTitle", ApplicationTitle());
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -125,7 +135,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     connect(ml, &TMultilanguage::OnLanguageChange, this, [this] { LanguageChanged(); });
     ml->setActive(true);
     if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
-    qApp->setProperty("applicationTitle", windowTitle());
+    qApp->setProperty("applicationTitle", ApplicationTitle());
 }
 
 void TFrmMain::LanguageChanged()
@@ -134,7 +144,7 @@ void TFrmMain::LanguageChanged()
         if (other->ownerWindow() != this) other->TranslateForm();
     retranslateTabs();
     if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
-    qApp->setProperty("applicationTitle", windowTitle());
+    qApp->setProperty("applicationTitle", ApplicationTitle());
     Q_EMIT languageChanged();
 }
 
@@ -301,24 +311,18 @@ void TFrmMain::buildActions()
         // Closing without a running updater would leave the operator with
         // neither the old program nor a new one.
         const QString updater = ProgramFolder() + QStringLiteral("qelmarup");
-        if (!RunProgram(updater)) {
-            ShowErrorKey(this, QStringLiteral("FileDoesNotExist"), {updater});
+        if (!QFileInfo(updater).isExecutable() || !RunProgram(updater)) {
+            InformKey(this, QStringLiteral("NoUpdaterInstalled"), {QDir::toNativeSeparators(updater)});
             return;
         }
         m_closingForUpdate = true;
         close();
     });
-    auto support = [](const char* key, const char* def) {
-        return [key, def] {
-            QString addr = MessageText(QString::fromLatin1(key));
-            if (addr.isEmpty() || addr == QLatin1String(key)) addr = QString::fromLatin1(def);
-            OpenDocument(addr);
-        };
-    };
-    setActionHandler(QStringLiteral("qqsuport"), support("tempqq", kDefaultHome));
-    setActionHandler(QStringLiteral("skypesupport"), support("tempskype", kDefaultHome));
-    setActionHandler(QStringLiteral("homepage"), support("homepage", kDefaultHome));
-    setActionHandler(QStringLiteral("email"), [] { OpenDocument(QString::fromLatin1(kFeedbackMail)); });
+    auto support = [](const char* key) { return [key] { OpenDocument(SupportAddress(QString::fromLatin1(key))); }; };
+    setActionHandler(QStringLiteral("qqsuport"), support("tempqq"));
+    setActionHandler(QStringLiteral("skypesupport"), support("tempskype"));
+    setActionHandler(QStringLiteral("homepage"), [] { OpenDocument(SupportHomePage()); });
+    setActionHandler(QStringLiteral("email"), [] { OpenDocument(QStringLiteral("mailto:") + SupportMailAddress()); });
 }
 
 void TFrmMain::setActionHandler(const QString& actionName, std::function<void()> f)
@@ -974,8 +978,7 @@ void TFrmMain::ShowUpdateNotice() { m_panelUpdate->show(); }
 void TFrmMain::closeEvent(QCloseEvent* e)
 {
     if (!m_closingForUpdate && m_askOnClose) {
-        const QString title = qApp->property("applicationTitle").toString();
-        if (!AskYesNoKey(this, QStringLiteral("exitsystem"), {title})) {
+        if (!AskYesNoKey(this, QStringLiteral("exitsystem"), {ApplicationTitle()})) {
             e->ignore();
             return;
         }

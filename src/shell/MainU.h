@@ -22,6 +22,10 @@ class QPushButton;
 class TBaseMDIChildForm;
 class TDblClickTabControl;
 
+// The program's name as operators read it: the configured window caption,
+// else the main window's caption in the current language.
+QString ApplicationTitle();
+
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:

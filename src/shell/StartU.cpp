@@ -14,9 +14,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
-bool DefaultLogin(TFrmMain* main)
+bool DefaultLogin(TFrmMain* main, const std::function<bool()>& connectionProfiles)
 {
     TFrmLogin dlg(main);
+    dlg.setConnectionProfiles(connectionProfiles);
     dlg.setAfterLogin([main] {
         main->AfterLogin();
         main->OpenNavigationIfWanted();
@@ -39,8 +40,11 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
     // 2. The application title from the main window's translated caption.
     qApp->setProperty("applicationTitle", GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption"), QString()));
 
-    // 4. Connection profiles, only when exactly 1.
-    if (ReadIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 0) == 1) {
+    // 4. Connection profiles, only when exactly 1, and not again when the
+    // operator chose one from the login of the program that started this one.
+    const bool chosen = qEnvironmentVariable(kProfileChosenVariable) == QLatin1String("1");
+    if (chosen) qunsetenv(kProfileChosenVariable);
+    if (!chosen && ReadIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 0) == 1) {
         if (!hooks.connectionProfiles || !hooks.connectionProfiles()) return fail(QString());
     }
 
@@ -66,7 +70,9 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
     auto main = std::make_unique<TFrmMain>();
     if (hooks.registerWindows) hooks.registerWindows(main.get());
     TFrmMain* m = main.get();
-    main->setLoginHandler([login = hooks.login, m](QWidget*) { return login ? login(m) : DefaultLogin(m); });
+    main->setLoginHandler([login = hooks.login, profiles = hooks.connectionProfiles, m](QWidget*) {
+        return login ? login(m) : DefaultLogin(m, profiles);
+    });
     main->show();
 
     // 10. The calculator, created hidden.
@@ -75,7 +81,7 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
     }
 
     // 11. Login; Cancel ends the program although the main window is up.
-    const bool loggedIn = hooks.login ? hooks.login(main.get()) : DefaultLogin(main.get());
+    const bool loggedIn = hooks.login ? hooks.login(main.get()) : DefaultLogin(main.get(), hooks.connectionProfiles);
     if (!loggedIn) {
         main->setAskOnClose(false);
         return fail(QString());

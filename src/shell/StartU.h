@@ -37,5 +37,6 @@ std::unique_ptr<TFrmMain> StartInteractive(TDM& dm, const StartHooks& hooks, QSt
 int RunInteractive(QApplication& app, StartHooks hooks);
 
 // Defaults used by RunInteractive for hooks left empty.
-bool DefaultLogin(TFrmMain* main);
+// The login dialog; its multi-connection button shows the profiles.
+bool DefaultLogin(TFrmMain* main, const std::function<bool()>& connectionProfiles = {});
 bool ReportConnectFailure(const QString& failure);

@@ -2,6 +2,7 @@
 #include "ui_AboutU.h"
 
 #include "common/Pictures.h"
+#include "common/SupportAddress.h"
 #include "i18n/Language.h"
 #include "utilities/WindowLanguage.h"
 
@@ -47,6 +48,10 @@ void TFrmAbout::ShowTitleAndVersion()
     const QString title = GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("Caption"));
     m_ui->lbTitle->setText(title.trimmed().isEmpty() ? m_designTitle : title);
     m_ui->lbVer->setText(VersionText());
+    // The addresses are the ones the support actions open, whatever a
+    // language file says.
+    m_ui->lbWeb->setText(SupportHomePage());
+    m_ui->lbEmail->setText(SupportMailAddress());
 }
 
 bool TFrmAbout::eventFilter(QObject* o, QEvent* e)

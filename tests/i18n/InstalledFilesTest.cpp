@@ -42,6 +42,7 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("exitsystem"), QStringLiteral("s")},
         {QStringLiteral("FailedStatement"), QStringLiteral("dd")},
         {QStringLiteral("FileDoesNotExist"), QStringLiteral("s")},
+        {QStringLiteral("NoUpdaterInstalled"), QStringLiteral("s")},
         {QStringLiteral("csvlosschars"), QStringLiteral("ds")},
         {QStringLiteral("datalinkok"), QStringLiteral("d")},
         {QStringLiteral("idcardinvalid"), QStringLiteral("ds")},

@@ -6,6 +6,8 @@
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
 #include "common/Settings.h"
+#include "common/Pictures.h"
+#include "common/SupportAddress.h"
 #include "common/UiHelpers.h"
 #include "common/User.h"
 #include "data/DMU.h"
@@ -518,6 +520,17 @@ TEST_F(ShellEnv, WindowCaptionIsTheProgramsNameOrTheConfiguredOne)
         EXPECT_EQ(main.windowTitle(), c.configured.isEmpty() ? QStringLiteral("Qelmar(TM) Wushu Competition Management System")
                                                              : c.configured);
         TMultilanguage::Of(&main)->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+
+        // A maximized document adds its caption to the main window's title;
+        // a language change then, and the re-login after it, keep the plain
+        // program name.
+        openDoc<TFrmProbeB>(main, QStringLiteral("代表队"));
+        TMultilanguage::Of(&main)->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+        ASSERT_TRUE(main.CloseAllDocuments());
+        TFrmLogin again(&main);
+        again.show();
+        EXPECT_EQ(again.findChild<QLabel*>(QStringLiteral("LbTitle"))->text(), c.caption);
+        again.reject();
     }
     WriteIniString(StockIniFileName(), QStringLiteral("style"), QStringLiteral("windowcaption"), QString());
     LoadSettings();
@@ -549,4 +562,78 @@ TEST_F(ShellEnv, DamagedStoredPasswordSendsTheOperatorToTheConnectDialog)
         EXPECT_TRUE(dm.dmglobal.IsOpen()) << "the second round connects with the password typed again";
     }
     EXPECT_FALSE(GetMessageText(QStringLiteral("InvalidStoredPassword")).isEmpty());
+}
+
+// The login's multi-connection button shows the connection profiles over the
+// login: cancelling them returns to the login, choosing one starts the
+// program again with it, and that start does not ask for a profile again.
+TEST_F(ShellEnv, MultiConnectionButtonCancelReturnsToTheLogin)
+{
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDatabase());
+    struct Case {
+        bool chosen;
+        bool restarted;
+        bool loginOpen;
+    } cases[] = {{false, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        WriteIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 0);
+        TFrmLogin dlg;
+        int profilesShown = 0;
+        bool restarted = false;
+        dlg.setConnectionProfiles([&] {
+            ++profilesShown;
+            return c.chosen;
+        });
+        dlg.setRestartProgram([&] { restarted = true; });
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.findChild<QPushButton*>(QStringLiteral("btnHelp"))->click();
+        EXPECT_EQ(profilesShown, 1) << c.chosen;
+        EXPECT_EQ(restarted, c.restarted) << c.chosen;
+        EXPECT_EQ(dlg.isVisible(), c.loginOpen) << c.chosen;
+        EXPECT_EQ(ReadIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 0), 1);
+    }
+
+    // The start after a choice connects at once; the next one asks again.
+    WriteIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 1);
+    for (const bool chosenBefore : {true, false}) {
+        if (chosenBefore) qputenv(kProfileChosenVariable, "1");
+        int profilesShown = 0;
+        StartHooks hooks;
+        hooks.connectionProfiles = [&] {
+            ++profilesShown;
+            return false;
+        };
+        hooks.login = [](TFrmMain*) { return false; };
+        TDM start;
+        StartInteractive(start, hooks);
+        EXPECT_EQ(profilesShown, chosenBefore ? 0 : 1);
+        EXPECT_FALSE(qEnvironmentVariableIsSet(kProfileChosenVariable));
+    }
+    WriteIniInteger(StockIniFileName(), QStringLiteral("Database"), QStringLiteral("MoreConnections"), 0);
+}
+
+// The support actions, the About box and the connect dialog share one home
+// page and one mailbox, in both languages.
+TEST_F(ShellEnv, SupportActionsOpenTheSharedAddresses)
+{
+    QList<QUrl> opened;
+    const DocumentOpener before = SetDocumentOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    for (const char* language : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+        SetCurrentLanguage(QLatin1String(language));
+        LoadMessageTexts();
+        TFrmMain main;
+        main.setAskOnClose(false);
+        opened.clear();
+        for (const char* a : {"homepage", "email"}) main.action(QLatin1String(a))->trigger();
+        EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://dorvex.example.org/")),
+                                       QUrl(QStringLiteral("mailto:support@dorvex.example.org"))}))
+            << language;
+        EXPECT_EQ(opened.value(0), QUrl(SupportHomePage()));
+    }
+    SetDocumentOpener(before);
 }

@@ -9,6 +9,7 @@
 #include "shell/UpdateU.h"
 #include "support/MessageBoxCatcher.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
@@ -218,14 +219,22 @@ TEST(UpdateCheck, NoticeBarAppearsAndYesStartsTheUpdaterAndCloses)
     chk->click();
     EXPECT_EQ(ReadIniInteger(StockIniFileName(), QStringLiteral("switch"), QStringLiteral("bAutoRemindUpdate"), -1), 1);
 
-    // Without the updater the program stays and says which file is missing.
-    {
-        MessageBoxCatcher boxes;
-        main.findChild<QPushButton*>(QStringLiteral("btnUpdate"))->click();
-        EXPECT_EQ(boxes.count, 1);
+    // Without the updater the program says none is installed and stays,
+    // whether asked from the notice bar or from the menu.
+    main.setAskOnClose(true);
+    const std::function<void()> askers[] = {
+        [&] { main.findChild<QPushButton*>(QStringLiteral("btnUpdate"))->click(); },
+        [&] { main.action(QStringLiteral("update"))->trigger(); },
+    };
+    for (const auto& ask : askers) {
+        MessageBoxCatcher boxes(QMessageBox::Yes);
+        ask();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.keys(), QStringList{QStringLiteral("NoUpdaterInstalled")}) << "no exit question either";
         EXPECT_TRUE(boxes.text.contains(dir.filePath(QStringLiteral("qelmarup")))) << boxes.text.toStdString();
         EXPECT_TRUE(main.isVisible());
     }
+    main.setAskOnClose(false);
     // With it: the updater runs and the main window closes without the exit question.
     const QString marker = dir.filePath(QStringLiteral("updater-ran"));
     QFile script(dir.filePath(QStringLiteral("qelmarup")));

@@ -9,6 +9,7 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/TestDatabase.h"
 #include "utilities/AboutU.h"
+#include "common/SupportAddress.h"
 #include "utilities/AdjustDateTimeU.h"
 #include "utilities/ExpU.h"
 #include "utilities/SetupU.h"
@@ -364,6 +365,9 @@ TEST(About, ShowsTheBuildVersionAndOpensItsLinks)
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0], QUrl(web->text()));
     EXPECT_EQ(catcher.urls[1], QUrl(QStringLiteral("mailto:") + mail->text()));
+    // The addresses the main window's support actions open.
+    EXPECT_EQ(web->text(), SupportHomePage());
+    EXPECT_EQ(mail->text(), SupportMailAddress());
     QTest::mouseClick(child<QPushButton>(&about, "OKButton"), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
 }
