@@ -9,6 +9,7 @@
 #include "common/ProgramFolder.h"
 #include "common/Settings.h"
 #include "data/DMU.h"
+#include "dserver/DServerU.h"
 #include "i18n/Language.h"
 #include "messages/MessageWiring.h"
 #include "operators/OperatorsWiring.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 
 namespace {
 // Wires the windows that exist in this build into the main window's actions.
@@ -49,6 +51,10 @@ void RegisterWindows(TFrmMain* main, TfrmExp*& calculator)
     main->setActionHandler(QStringLiteral("About"), [main] { main->ShowModalDialog([main] { return new TFrmAbout(main); }); });
     main->setActionHandler(QStringLiteral("AdjustDateTime"),
                            [main] { main->ShowModalDialog([main] { return new TFrmAdjustDateTime(main); }); });
+    // The dynamic server is a mode of its own: the program starts itself again.
+    main->setActionHandler(QStringLiteral("dserver"), [] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-dserver")});
+    });
     main->setDocumentFactory(QStringLiteral("dbd"), [] { return new TFrmdbd(nullptr); });
     main->setDocumentFactory(QStringLiteral("ydy"), [] { return new TFrmydy(nullptr); });
     main->setDocumentFactory(QStringLiteral("bsxm"), [] { return new TFrmbsxm(nullptr); });
@@ -104,5 +110,6 @@ int main(int argc, char** argv)
     ModeHandlers handlers;
     handlers.interactive = [&app] { return RunInteractiveStart(app); };
     handlers.dataManager = [] { return RunDataManager(); };
+    handlers.dynamicServer = [] { return RunDynamicServer(); };
     return RunProgramMode(mode, handlers);
 }

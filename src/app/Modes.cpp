@@ -89,10 +89,7 @@ int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
         return 1;
     }
     case ProgramMode::DataManager: return handlers.dataManager ? handlers.dataManager() : 0;
-    case ProgramMode::DynamicServer:
-        if (handlers.dynamicServer) return handlers.dynamicServer();
-        ShowNotAvailable(QStringLiteral("The dynamic server"));
-        return 0;
+    case ProgramMode::DynamicServer: return handlers.dynamicServer ? handlers.dynamicServer() : 0;
     case ProgramMode::Interactive: break;
     }
     if (handlers.interactive) return handlers.interactive();

@@ -25,8 +25,7 @@ ModeChoice ChooseMode(const QStringList& arguments);
 bool RunUnattendedBackup(const QString& fileName, QString* error = nullptr);
 
 // The window of each mode; an empty handler means that window does not
-// exist in this build, which the dynamic server and the interactive system
-// say plainly instead.
+// exist in this build, which the interactive system says plainly instead.
 struct ModeHandlers {
     std::function<int()> interactive;
     std::function<int()> dataManager;

@@ -6,9 +6,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <memory>
 
 namespace {
 QMutex& listMutex()
@@ -64,26 +67,48 @@ void SetServiceBaseList(const QStringList& list)
     bases() = list;
 }
 
+QStringList ServiceBasesForChoice(const QString& key, const QStringList& fixed)
+{
+    QStringList list = fixed;
+    if (key.trimmed() != QLatin1String("1") && list.size() >= 2) list.swapItemsAt(0, 1);
+    return list;
+}
+
+bool FetchUrl(const QString& url, int timeoutMs, QByteArray* body)
+{
+    QThread* const self = QThread::currentThread();
+    if (self->isInterruptionRequested()) return false;
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(url)};
+    req.setTransferTimeout(timeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(nam.get(req));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (self->isInterruptionRequested()) reply->abort();
+    });
+    poll.start();
+    // The transfer timeout covers a silent server; this one a stuck lookup.
+    QTimer::singleShot(timeoutMs + 1000, &loop, [&] { reply->abort(); });
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) reply->abort();
+    if (reply->error() != QNetworkReply::NoError) return false;
+    *body = reply->readAll();
+    return true;
+}
+
 QString QueryServiceElement(const QString& pathAndQuery, const QString& element, bool* answered, int timeoutMs)
 {
     if (answered) *answered = false;
-    QNetworkAccessManager nam;
+    // A copy: the dynamic server window may reorder the list meanwhile.
     for (const QString& base : ServiceBaseList()) {
-        QNetworkRequest req(QUrl(base + pathAndQuery));
-        req.setTransferTimeout(timeoutMs);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = nam.get(req);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        // The transfer timeout covers a silent server; this one a stuck lookup.
-        QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!reply->isFinished()) reply->abort();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        const QByteArray body = ok ? reply->readAll() : QByteArray();
-        reply->deleteLater();
+        if (QThread::currentThread()->isInterruptionRequested()) break;
+        QByteArray body;
         QString text;
-        if (ok && childText(body, element, &text)) {
+        if (FetchUrl(base + pathAndQuery, timeoutMs, &body) && childText(body, element, &text)) {
             if (answered) *answered = true;
             return text.trimmed();
         }

@@ -10,11 +10,23 @@ QStringList ServiceBaseList();
 void SetServiceBaseList(const QStringList& bases);
 // The four built-in bases in their fixed order.
 QStringList DefaultServiceBaseList();
+// The list for the lookup service chosen by its key: key 1 keeps the first
+// two bases in their order, any other key swaps them; the third and fourth
+// follow unchanged.
+QStringList ServiceBasesForChoice(const QString& key, const QStringList& fixed = DefaultServiceBaseList());
+
+// One GET request: true with the body when the server answered with a
+// success status within timeoutMs. Blocking; usable from any thread. On a
+// worker thread a pending interruption request (QThread::requestInterruption)
+// aborts the request within a twentieth of a second, so a silent server
+// never holds up the end of the program.
+bool FetchUrl(const QString& url, int timeoutMs, QByteArray* body);
 
 // Sends base + pathAndQuery to each base in order; the first answer that is
 // XML and has the child element `element` under its document element ends
 // the search with that element's text (even when empty). *answered tells
-// whether any base answered. Blocking; usable from any thread.
+// whether any base answered. Blocking; usable from any thread; stops at an
+// interruption request of the calling thread like FetchUrl.
 QString QueryServiceElement(const QString& pathAndQuery, const QString& element, bool* answered = nullptr,
                             int timeoutMs = 5000);
 

@@ -136,7 +136,9 @@ QString GetInstalledMessageText(const QString& key) { return texts().installed.v
 QString GetLanguageText(const QString& section, const QString& key, const QString& def)
 {
     const QString language = CurrentLanguage();
-    const QString local = ReadIniString(LocalLanguageFileName(language), section, key, def);
+    // The default only when neither file has a text: a default taken from
+    // the local file would hide the installed one.
+    const QString local = ReadIniString(LocalLanguageFileName(language), section, key);
     if (!local.isEmpty()) return local;
     return ReadIniString(InstalledLanguageFileName(language), section, key, def);
 }

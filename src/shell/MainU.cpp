@@ -304,9 +304,6 @@ void TFrmMain::buildActions()
     setActionHandler(QStringLiteral("datamanager"), [] {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-dm")});
     });
-    setActionHandler(QStringLiteral("dserver"), [] {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-dserver")});
-    });
     setActionHandler(QStringLiteral("update"), [this] {
         // Closing without a running updater would leave the operator with
         // neither the old program nor a new one.

@@ -4,12 +4,6 @@
 #include "data/ServerLookup.h"
 #include "shell/MainU.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 #include <QXmlStreamReader>
 
 qlonglong VersionNumber(const QString& dotted)
@@ -61,31 +55,6 @@ void TUpdateThread::Stop()
     wait();
 }
 
-bool TUpdateThread::fetch(const QString& url, QByteArray* body)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest req{QUrl(url)};
-    req.setTransferTimeout(m_timeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = nam.get(req);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The program may end while a base keeps silent: look for the stop
-    // request often, so the end of the program waits for nothing.
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (isInterruptionRequested()) reply->abort();
-    });
-    poll.start();
-    QTimer::singleShot(m_timeoutMs + 1000, &loop, [reply] { reply->abort(); });
-    if (!reply->isFinished()) loop.exec();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    if (ok) *body = reply->readAll();
-    delete reply;
-    return ok;
-}
-
 void TUpdateThread::run()
 {
     if (!m_enabled) return;
@@ -94,7 +63,7 @@ void TUpdateThread::run()
         if (isInterruptionRequested()) return;
         QByteArray body;
         QString offered;
-        if (!fetch(base + VersionFilePath(), &body) || !ReadOfferedVersion(body, &offered)) continue;
+        if (!FetchUrl(base + VersionFilePath(), m_timeoutMs, &body) || !ReadOfferedVersion(body, &offered)) continue;
         // The first base with a usable file decides, even when it offers an older version.
         m_offered = offered;
         m_answered = true;

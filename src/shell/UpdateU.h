@@ -39,8 +39,6 @@ protected:
     void run() override;
 
 private:
-    bool fetch(const QString& url, QByteArray* body);
-
     QString m_programVersion;
     bool m_enabled;
     int m_timeoutMs;

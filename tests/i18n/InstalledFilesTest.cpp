@@ -38,6 +38,8 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("AttachTooLarge"), QStringLiteral("sddd")},
         {QStringLiteral("BigPic"), QStringLiteral("ff")},
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
+        {QStringLiteral("DSAddressUnchanged"), QStringLiteral("s")},
+        {QStringLiteral("DSRegistered"), QStringLiteral("s")},
         {QStringLiteral("DumpFileInfo"), QStringLiteral("sss")},
         {QStringLiteral("exitsystem"), QStringLiteral("s")},
         {QStringLiteral("FailedStatement"), QStringLiteral("dd")},
@@ -56,6 +58,7 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("record"), QStringLiteral("dd")},
         {QStringLiteral("RestoredIntoNewDatabase"), QStringLiteral("s")},
         {QStringLiteral("searchresultof"), QStringLiteral("sd")},
+        {QStringLiteral("SettingNotSaved"), QStringLiteral("s")},
         {QStringLiteral("sumimp"), QStringLiteral("dddd")},
         {QStringLiteral("YDYExists"), QStringLiteral("s")},
     };

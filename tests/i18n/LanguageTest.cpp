@@ -53,6 +53,9 @@ TEST(MessageTexts, LocalFileFirstThenInstalledAndKeysIgnoreCase)
     EXPECT_EQ(GetLanguageText(QStringLiteral("frmmain"), QStringLiteral("CAPTION")), QStringLiteral("武术竞赛管理系统"));
     EXPECT_EQ(GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("nothing"), QStringLiteral("def")),
               QStringLiteral("def"));
+    // A default never hides the installed text when there is no local file.
+    EXPECT_EQ(GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption"), QStringLiteral("def")),
+              QStringLiteral("武术竞赛管理系统"));
     ASSERT_TRUE(WriteLocalLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption"), QStringLiteral("我的系统")));
     EXPECT_EQ(GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption")), QStringLiteral("我的系统"));
 }

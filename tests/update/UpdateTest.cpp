@@ -7,6 +7,7 @@
 #include "i18n/Language.h"
 #include "shell/MainU.h"
 #include "shell/UpdateU.h"
+#include "support/HttpTestService.h"
 #include "support/MessageBoxCatcher.h"
 
 #include <QAction>
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,62 +24,36 @@
 namespace {
 
 // What one base answers.
-enum class Answer { Version, Malformed, Silent, NotFound };
+enum class Reply { Version, Malformed, Silent, NotFound };
 struct Base {
-    Answer answer;
+    Reply answer;
     const char* version = "";
 };
 
-// One HTTP server; base i lives under "/b<i>".
-class VersionService : public QObject {
+// One HTTP service; base i lives under "/b<i>".
+class VersionService : public HttpTestService {
 public:
-    explicit VersionService(QList<Base> bases)
-        : m_bases(std::move(bases))
+    explicit VersionService(const QList<Base>& bases)
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                m_sockets << s;
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
         QStringList list;
-        for (int i = 0; i < m_bases.size(); ++i) list << QStringLiteral("http://127.0.0.1:%1/b%2").arg(m_server.serverPort()).arg(i);
+        for (int i = 0; i < bases.size(); ++i) {
+            const QString prefix = QStringLiteral("/b%1").arg(i);
+            list << base(prefix);
+            const Base& b = bases[i];
+            const QString path = prefix + TUpdateThread::VersionFilePath();
+            switch (b.answer) {
+            case Reply::Silent: setAnswer(path, HttpTestService::Silent()); break;
+            case Reply::NotFound: break;
+            case Reply::Malformed: setAnswer(path, QByteArray("<html><body>Service unavailable")); break;
+            case Reply::Version:
+                setAnswer(path, QByteArray("<?xml version=\"1.0\"?><products><other><version>99.0</version></other><dorvex><version>") +
+                                    b.version + "</version></dorvex></products>");
+                break;
+            }
+        }
         SetServiceBaseList(list);
     }
     ~VersionService() override { SetServiceBaseList(DefaultServiceBaseList()); }
-    QStringList requests;
-
-private:
-    void serve(QTcpSocket* s)
-    {
-        QByteArray& buf = m_buffers[s];
-        buf += s->readAll();
-        if (!buf.contains("\r\n\r\n")) return;
-        const QByteArray path = buf.split(' ').value(1);
-        requests << QString::fromLatin1(path);
-        const int i = path.mid(2, path.indexOf('/', 1) - 2).toInt();
-        const Base b = m_bases.value(i, Base{Answer::NotFound});
-        QByteArray body;
-        QByteArray status = "200 OK";
-        switch (b.answer) {
-        case Answer::Silent: return; // keeps the connection open and says nothing
-        case Answer::NotFound: status = "404 Not Found"; break;
-        case Answer::Malformed: body = "<html><body>Service unavailable"; break;
-        case Answer::Version:
-            body = QByteArray("<?xml version=\"1.0\"?><products><other><version>99.0</version></other><dorvex><version>") +
-                   b.version + "</version></dorvex></products>";
-            break;
-        }
-        s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
-                 "\r\nConnection: close\r\n\r\n" + body);
-        s->flush();
-        s->disconnectFromHost();
-    }
-    QTcpServer m_server;
-    QList<Base> m_bases;
-    QList<QTcpSocket*> m_sockets;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
 // Runs the check to its end while this thread keeps serving.
@@ -138,16 +111,16 @@ TEST(UpdateCheck, FirstUsableBaseDecides)
         int asked; // bases that saw a request
     };
     const Case cases[] = {
-        {"one build newer", "1.0.2.3", {{Answer::Version, "1.0.2.4"}}, true, 1},
-        {"same version", "1.0.2.3", {{Answer::Version, "1.0.2.3"}}, false, 1},
-        {"10100 beats 1099", "1.0.9.9", {{Answer::Version, "1.0.10.0"}}, true, 1},
-        {"1100 loses to 10100", "1.0.10.0", {{Answer::Version, "1.1.0.0"}}, false, 1},
-        {"first answers older: the rest is not asked", "1.0.2.3", {{Answer::Version, "1.0.0.0"}, {Answer::Version, "9.0.0.0"}}, false, 1},
-        {"malformed, then newer", "1.0.2.3", {{Answer::Malformed}, {Answer::Version, "1.0.2.4"}}, true, 2},
-        {"missing file, then newer", "1.0.2.3", {{Answer::NotFound}, {Answer::Version, "1.0.2.4"}}, true, 2},
-        {"silent, then newer", "1.0.2.3", {{Answer::Silent}, {Answer::Version, "1.0.2.4"}}, true, 2},
-        {"offered text not a number", "1.0.2.3", {{Answer::Version, "new"}}, false, 1},
-        {"nobody usable", "1.0.2.3", {{Answer::Malformed}, {Answer::Silent}}, false, 2},
+        {"one build newer", "1.0.2.3", {{Reply::Version, "1.0.2.4"}}, true, 1},
+        {"same version", "1.0.2.3", {{Reply::Version, "1.0.2.3"}}, false, 1},
+        {"10100 beats 1099", "1.0.9.9", {{Reply::Version, "1.0.10.0"}}, true, 1},
+        {"1100 loses to 10100", "1.0.10.0", {{Reply::Version, "1.1.0.0"}}, false, 1},
+        {"first answers older: the rest is not asked", "1.0.2.3", {{Reply::Version, "1.0.0.0"}, {Reply::Version, "9.0.0.0"}}, false, 1},
+        {"malformed, then newer", "1.0.2.3", {{Reply::Malformed}, {Reply::Version, "1.0.2.4"}}, true, 2},
+        {"missing file, then newer", "1.0.2.3", {{Reply::NotFound}, {Reply::Version, "1.0.2.4"}}, true, 2},
+        {"silent, then newer", "1.0.2.3", {{Reply::Silent}, {Reply::Version, "1.0.2.4"}}, true, 2},
+        {"offered text not a number", "1.0.2.3", {{Reply::Version, "new"}}, false, 1},
+        {"nobody usable", "1.0.2.3", {{Reply::Malformed}, {Reply::Silent}}, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,14 +137,14 @@ TEST(UpdateCheck, FirstUsableBaseDecides)
 TEST(UpdateCheck, SwitchedOffSendsNothingAndStopWaitsForNoSilentServer)
 {
     {
-        VersionService service({{Answer::Version, "9.9.9.9"}});
+        VersionService service({{Reply::Version, "9.9.9.9"}});
         TUpdateThread t(QStringLiteral("1.0.0.0"), false);
         EXPECT_FALSE(RunCheck(t));
         EXPECT_TRUE(service.requests.isEmpty());
     }
     // The program ends while the only base keeps silent (a minute's patience):
     // stopping returns once the request is given up, long before that.
-    VersionService service({{Answer::Silent}});
+    VersionService service({{Reply::Silent}});
     TUpdateThread t(QStringLiteral("1.0.0.0"), true, 60000);
     t.start();
     QEventLoop loop;
@@ -204,7 +177,7 @@ TEST(UpdateCheck, NoticeBarAppearsAndYesStartsTheUpdaterAndCloses)
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
 
-    VersionService service({{Answer::Version, "99.0.0.0"}});
+    VersionService service({{Reply::Version, "99.0.0.0"}});
     std::unique_ptr<TUpdateThread> t(StartUpdateCheck(&main, QStringLiteral("1.0.0.0")));
     QEventLoop loop;
     QObject::connect(t.get(), &QThread::finished, &loop, &QEventLoop::quit);
