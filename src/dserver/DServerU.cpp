@@ -87,6 +87,9 @@ TFrmDServer::TFrmDServer(QWidget* parent, const QStringList& fixedBases, int int
     connect(m_ui->chkAutoStart, &QCheckBox::clicked, this, &TFrmDServer::chkAutoStartClick);
     connect(m_ui->chkHideWhenStart, &QCheckBox::clicked, this, &TFrmDServer::chkHideWhenStartClick);
 
+    // Room for the wrapped instructions and notices in both languages.
+    resize(580, 520);
+
     m_hideTimer = new QTimer(this);
     m_hideTimer->setObjectName(QStringLiteral("Timer1"));
     m_hideTimer->setInterval(1000);

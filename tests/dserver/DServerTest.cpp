@@ -502,8 +502,44 @@ TEST_F(DServerWindow, LanguageSectionsAreComplete)
     const QByteArray shots = qgetenv("DORVEX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         w.lbResult()->setText(QStringLiteral("Success"));
+        w.lblState()->setText(FormatText(GetMessageText("DSRegistered"), {QStringLiteral("203.0.113.7")}));
         w.ShapeConn()->setLit(true);
+        QTest::qWait(100); // the layout takes the new text
         w.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/screenshot-dserver.png"));
     }
+    w.reject();
+}
+
+TEST_F(DServerWindow, WorkstationFindsTheServerByItsId)
+{
+    // An address service as the workstations meet it: it tells callers their
+    // address, stores it for a server id on registration (answering a
+    // little late), and gives it to anyone asking for that id.
+    QHash<QString, QString> registered;
+    service.onRequest = [&](const QString& path, const QHostAddress& caller) {
+        const QString ip = caller.toString().remove(QStringLiteral("::ffff:"));
+        if (path == QStringLiteral("/b0/ip.asp")) service.setAnswer(path, IpAnswer(ip.toLatin1().constData()));
+        if (path.startsWith(QStringLiteral("/b0/bindip.asp?sid="))) {
+            registered.insert(path.section(QLatin1Char('='), 1), ip);
+            service.setAnswer(path, HttpTestService::Slow(BindAnswer("Success"), 300));
+        }
+        if (path.startsWith(QStringLiteral("/b0/dsip.asp?sid="))) {
+            const QByteArray known = registered.value(path.section(QLatin1Char('='), 1)).toLatin1();
+            service.setAnswer(path, IpAnswer(known.constData()));
+        }
+    };
+    TFrmDServer w(nullptr, bases, 60000, 2000);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WaitFor([&] { return w.ShapeConn()->lit(); }));
+    EXPECT_EQ(w.lbResult()->text(), QStringLiteral("Success"));
+    EXPECT_EQ(registered.value(w.edtServerID()->text()), QStringLiteral("127.0.0.1"));
+
+    // A workstation types the id as host name.
+    EXPECT_EQ(LookupServerAddress(w.edtServerID()->text()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(LookupServerAddress(QLatin1Char(' ') + w.edtServerID()->text()), QLatin1Char(' ') + w.edtServerID()->text());
+    // An id nobody registered: the service answers an empty address; the digits stay.
+    EXPECT_EQ(LookupServerAddress(QStringLiteral("12345")), QStringLiteral("12345"));
+    EXPECT_EQ(service.count(QStringLiteral("/b0/dsip.asp?sid=12345")), 1);
     w.reject();
 }

@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 class HttpTestService : public QObject {
 public:
     struct Answer {
@@ -52,6 +54,10 @@ public:
     int count(const QString& path) const { return requests.count(path); }
 
     QStringList requests;
+    // Called with each request's path and the caller's address before the
+    // answer is chosen: a test may set the answer there (a service that
+    // remembers what it was told).
+    std::function<void(const QString& path, const QHostAddress& caller)> onRequest;
 
     // A base nobody listens on: a port that was free a moment ago.
     static QString DeadBase()
@@ -72,6 +78,7 @@ private:
         const QByteArray request = m_pending.take(s); // a later socket may reuse the address
         const QString path = QString::fromLatin1(request.left(request.indexOf("\r\n")).split(' ').value(1));
         requests << path;
+        if (onRequest) onRequest(path, s->peerAddress());
         const bool known = m_answers.contains(path);
         const Answer a = known ? m_answers.value(path) : Answer{{}, 404};
         if (a.silent) return;
