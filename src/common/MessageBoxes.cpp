@@ -31,6 +31,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, MessageRequest r)
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
     if (r.defaultButton != QMessageBox::NoButton) box.setDefaultButton(r.defaultButton);
+    for (const auto& [button, caption] : r.buttonTexts)
+        if (QAbstractButton* b = box.button(button)) b->setText(caption);
     box.setObjectName(QStringLiteral("MessageBox"));
     const int result = box.exec();
     // The button clicked decides; a box closed otherwise (Esc, close box)

@@ -4,7 +4,9 @@
 // language files; the icon says what kind of box it is. A test installs an
 // answerer and receives every box (key, caption, text, buttons) instead of
 // the operator, so no test waits for a box to appear.
+#include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -23,6 +25,8 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Own captions for some of the buttons (message texts, already looked up).
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
     // Also append the text to the program log (errors no window handles).
     bool log = false;
 };

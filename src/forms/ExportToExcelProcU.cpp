@@ -3,7 +3,9 @@
 
 #include "ui_ExportToExcelProcU.h"
 
+#include "common/IniFile.h"
 #include "common/Messages.h"
+#include "common/Pictures.h"
 #include "common/User.h"
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
@@ -15,7 +17,6 @@
 #include "import/writers/SpreadsheetWriter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,29 +42,9 @@ ExportFileDialog& FileDialog()
     return dialog;
 }
 
-ExportOpenHandler& OpenHandler()
-{
-    static ExportOpenHandler handler;
-    return handler;
-}
-
-// Opens a workbook with the program the desktop has for its type; nothing
-// when there is no desktop to show it on or no program for spreadsheets.
-void OpenWithSpreadsheetProgram(const QString& fileName)
-{
-    if (QGuiApplication::platformName() == u"offscreen" || QGuiApplication::platformName() == u"minimal") return;
-#ifdef Q_OS_UNIX
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty()) return;
-    QProcess query;
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                          fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                              ? QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
-                              : QStringLiteral("application/vnd.ms-excel")});
-    if (!query.waitForFinished(3000) || query.readAllStandardOutput().trimmed().isEmpty()) return;
-#endif
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-}
+// Where the last export went: ColWidth.ini keeps the operators' memory.
+constexpr char16_t kExportSection[] = u"Export";
+constexpr char16_t kLastFolderKey[] = u"LastFolder";
 
 int& ChosenFilter()
 {
@@ -210,7 +191,15 @@ QString ExportProposedFileName(const QString& caption)
 }
 
 void SetExportFileDialog(ExportFileDialog dialog) { FileDialog() = std::move(dialog); }
-void SetExportOpenHandler(ExportOpenHandler handler) { OpenHandler() = std::move(handler); }
+QString ExportFolder()
+{
+    const QString last = ReadIniString(TBaseForm::ColWidthIniFileName(), QString::fromUtf16(kExportSection),
+                                       QString::fromUtf16(kLastFolderKey));
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
 
 TFrmExportToExcelProc::TFrmExportToExcelProc(QWidget* parent)
     : TBaseForm(parent), m_ui(std::make_unique<Ui::FrmExportToExcelProc>())
@@ -286,8 +275,6 @@ bool TFrmExportToExcelProc::RunExport()
             m_error = writer->errorText();
             return false;
         }
-        if (OpenHandler()) OpenHandler()(m_fileName);
-        else OpenWithSpreadsheetProgram(m_fileName);
         return true;
     }
     CsvWriter writer(m_fileName);
@@ -301,12 +288,13 @@ bool TFrmExportToExcelProc::RunExport()
         // The ANSI code page turns what it cannot hold into "?": ask first.
         const QString lost = writer.charactersLostInAnsi();
         if (!lost.isEmpty()) {
-            QMessageBox box(QMessageBox::Warning, GetMessageText(QStringLiteral("MTInformation")),
-                            FormatText(GetMessageText(QStringLiteral("csvlosschars")), {int(lost.size()), lost.left(20)}),
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-            box.setObjectName(QStringLiteral("CsvEncodingQuestion"));
-            box.setDefaultButton(QMessageBox::Yes);
-            const int answer = box.exec();
+            MessageRequest question;
+            question.icon = QMessageBox::Warning;
+            question.textKey = QStringLiteral("csvlosschars");
+            question.args = {int(lost.size()), lost.left(20)};
+            question.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            question.defaultButton = QMessageBox::Yes;
+            const QMessageBox::StandardButton answer = ShowMessage(this, question);
             if (answer == QMessageBox::Cancel) {
                 m_cancel = true; // nothing written, nothing to report
                 return true;
@@ -446,6 +434,25 @@ QString OwnWindowCaption(QWidget* w)
 }
 } // namespace
 
+namespace {
+// Says where the file went; the operator may open it or its folder at once.
+void ShowWrittenFile(QWidget* owner, const QString& fileName)
+{
+    MessageRequest r;
+    r.textKey = QStringLiteral("ExportWritten");
+    r.args = {QDir::toNativeSeparators(fileName)};
+    r.buttons = QMessageBox::Open | QMessageBox::Apply | QMessageBox::Ok;
+    r.defaultButton = QMessageBox::Ok;
+    r.buttonTexts = {{QMessageBox::Open, GetMessageText(QStringLiteral("ExportOpenFile"))},
+                     {QMessageBox::Apply, GetMessageText(QStringLiteral("ExportOpenFolder"))}};
+    switch (ShowMessage(owner, r)) {
+    case QMessageBox::Open: OpenDocument(fileName); break;
+    case QMessageBox::Apply: OpenDocument(QFileInfo(fileName).absolutePath()); break;
+    default: break;
+    }
+}
+} // namespace
+
 bool ExportGrids(const QList<QAbstractItemView*>& sources)
 {
     if (!CheckRight(Right::NoExporting, QApplication::activeWindow())) return false;
@@ -455,7 +462,7 @@ bool ExportGrids(const QList<QAbstractItemView*>& sources)
     QString caption;
     if (!sources.isEmpty() && sources.first()) caption = OwnWindowCaption(sources.first());
     if (owner && caption.isEmpty()) caption = owner->windowTitle();
-    const QString proposed = ExportProposedFileName(caption);
+    const QString proposed = QDir(ExportFolder()).filePath(ExportProposedFileName(caption));
     const QString filter = QString::fromUtf16(kExportFilter);
     QString fileName = FileDialog() ? FileDialog()(owner, proposed, filter) : RunSaveDialog(owner, proposed, filter);
     if (fileName.isEmpty()) return false;
@@ -466,6 +473,10 @@ bool ExportGrids(const QList<QAbstractItemView*>& sources)
     }
     window.SetFileName(fileName);
     window.SetUtf8(!FileDialog() && ChosenFilter() == kExportUtf8FilterIndex);
+    WriteIniString(TBaseForm::ColWidthIniFileName(), QString::fromUtf16(kExportSection), QString::fromUtf16(kLastFolderKey),
+                   QFileInfo(fileName).absolutePath());
     window.exec();
-    return window.ErrorText().isEmpty() && QFileInfo::exists(fileName);
+    if (!window.ErrorText().isEmpty() || !QFileInfo::exists(fileName)) return false;
+    ShowWrittenFile(owner, fileName);
+    return true;
 }

@@ -36,14 +36,15 @@ QString QtFileFilter(const QString& delphiFilter);
 // The proposed file name: the caption with \ / : * ? " < > | replaced by "-".
 QString ExportProposedFileName(const QString& caption);
 
-// Asks for the target file; an empty name cancels. The default opens a save
-// dialog (asking before overwriting an existing file); tests install their own.
+// Asks for the target file; an empty name cancels. `proposed` is a full
+// path: the proposed name in the folder of the last export, else in the
+// user's documents folder. The default opens a save dialog (asking before
+// overwriting an existing file); tests install their own.
 using ExportFileDialog = std::function<QString(QWidget* parent, const QString& proposed, const QString& filter)>;
 void SetExportFileDialog(ExportFileDialog dialog);
-// What happens with a written workbook: the default opens it with the
-// desktop's spreadsheet program when one is installed; tests install their own.
-using ExportOpenHandler = std::function<void(const QString& fileName)>;
-void SetExportOpenHandler(ExportOpenHandler handler);
+// The folder the next export proposes: the one last written to (kept in
+// ColWidth.ini) while it exists, else the user's documents folder.
+QString ExportFolder();
 
 class TFrmExportToExcelProc : public TBaseForm {
     Q_OBJECT
@@ -96,5 +97,6 @@ private:
 };
 
 // Checks the operator's export right, asks for the file and runs the export
-// in the progress window. True when a file was written.
+// in the progress window; then says where the file went, with buttons that
+// open the file or its folder. True when a file was written.
 bool ExportGrids(const QList<QAbstractItemView*>& sources);

@@ -16,6 +16,7 @@
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
 #include "support/MessageBoxCatcher.h"
+#include "common/Pictures.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <freexl.h>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -139,6 +141,10 @@ protected:
     int dialogCalls = 0;
     QString chosen;        // what the replaced file dialog answers
     QString proposedName;  // what it was offered
+    // Answers every box; a test sets what it answers (the notice of a
+    // written file is closed with OK unless a test says otherwise).
+    std::function<QMessageBox::StandardButton(const MessageRequest&)> answer;
+    std::unique_ptr<MessageHook> boxes;
 
     static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("dorvex_t_export")); }
     static void TearDownTestSuite()
@@ -164,6 +170,8 @@ protected:
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->ConnectDatabase()) << dm->GetErrorText().toStdString();
         CurrentUser().NoExporting = 0;
+        answer = [](const MessageRequest&) { return QMessageBox::Ok; };
+        boxes = std::make_unique<MessageHook>([this](const MessageRequest& r) { return answer(r); });
         SetExportFileDialog([this](QWidget*, const QString& proposed, const QString& filter) {
             ++dialogCalls;
             proposedName = proposed;
@@ -174,6 +182,7 @@ protected:
     void TearDown() override
     {
         SetExportFileDialog(nullptr);
+        boxes.reset();
         CurrentUser().NoExporting = 0;
         dm.reset();
         SetProgramFolder(QString());
@@ -221,7 +230,7 @@ TEST_F(Export, ProposedNameInsideTheMainWindowIsTheRegisters)
     chosen.clear(); // the operator cancels the file dialog
     QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
     EXPECT_EQ(dialogCalls, 1);
-    EXPECT_EQ(proposedName, QStringLiteral("成绩-名单-甲"));
+    EXPECT_EQ(QFileInfo(proposedName).fileName(), QStringLiteral("成绩-名单-甲"));
 }
 
 // Text files of the grid: visible columns in the operator's order, stored
@@ -244,7 +253,7 @@ TEST_F(Export, GridToTextFile)
         QFile::remove(chosen);
         ASSERT_TRUE(w->BtnSaveAs()->isEnabled());
         QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
-        EXPECT_EQ(proposedName, QStringLiteral("成绩-名单-甲"));
+        EXPECT_EQ(QFileInfo(proposedName).fileName(), QStringLiteral("成绩-名单-甲"));
         EXPECT_EQ(readAll(chosen), expected);
         EXPECT_EQ(w->Query1()->RecNo(), 2);
     }
@@ -276,19 +285,14 @@ TEST_F(Export, GridToWorkbook)
     EXPECT_EQ(s.rows, expected);
 }
 
-// ".xlsx" writes the newer workbook with the same cells; a written workbook
-// goes to the desktop's spreadsheet program (here the test's handler).
-TEST_F(Export, GridToXlsxWorkbookIsOpenedAfterwards)
+// ".xlsx" writes the newer workbook with the same cells.
+TEST_F(Export, GridToXlsxWorkbook)
 {
-    QStringList opened;
-    SetExportOpenHandler([&](const QString& f) { opened << f; });
     auto w = open();
     arrange(w.get());
     chosen = dir.filePath(QStringLiteral("out.xlsx"));
     QFile::remove(chosen);
     QTest::mouseClick(w->BtnSaveAs(), Qt::LeftButton);
-    SetExportOpenHandler(nullptr);
-    EXPECT_EQ(opened, QStringList{chosen});
     auto table = OpenImportSource(chosen)->openTable(QStringLiteral("DBGrid1"));
     EXPECT_EQ(table->fieldNames(), (QStringList{QStringLiteral("价,格"), QStringLiteral("名称"), QStringLiteral("数量"),
                                                QStringLiteral("日期")}));
@@ -321,15 +325,12 @@ TEST_F(Export, TextFileWarnsBeforeLosingCharacters)
         chosen = dir.filePath(QString::fromLatin1(c.file));
         QFile::remove(chosen);
         QString asked;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            asked = box->text();
-            box->button(c.answer)->click();
-        });
-        answer.start();
+        answer = [&](const MessageRequest& r) {
+            if (r.textKey != QLatin1String("csvlosschars")) return QMessageBox::Ok;
+            asked = r.text;
+            EXPECT_EQ(r.defaultButton, QMessageBox::Yes);
+            return c.answer;
+        };
         const bool written = ExportGrids({&list});
         EXPECT_TRUE(asked.contains(QStringLiteral("ß")) && asked.contains(QStringLiteral("ễ"))) << asked.toStdString();
         EXPECT_EQ(written, c.answer != QMessageBox::Cancel);
@@ -417,7 +418,7 @@ TEST_F(Export, ListViewToTextAndWorkbook)
 
     chosen = dir.filePath(QStringLiteral("list.csv"));
     EXPECT_TRUE(ExportGrids({list}));
-    EXPECT_EQ(proposedName, QStringLiteral("消息"));
+    EXPECT_EQ(QFileInfo(proposedName).fileName(), QStringLiteral("消息"));
     EXPECT_EQ(readAll(chosen), ToAnsi(QStringLiteral("主题,发送人,时间\r\n\"通知,一\",张三,10:00\r\nb,,11:00\r\n")));
 
     chosen = dir.filePath(QStringLiteral("list.xls"));
@@ -430,6 +431,47 @@ TEST_F(Export, ListViewToTextAndWorkbook)
         {QStringLiteral("b"), QString(), QStringLiteral("11:00")},
     };
     EXPECT_EQ(s.rows, expected);
+}
+
+// The first export proposes the documents folder; the next one the folder
+// last written to. A written file is named in a notice whose buttons open
+// the file or its folder (here through the test's opener).
+TEST_F(Export, ProposesTheLastFolderAndTellsWhereTheFileWent)
+{
+    QList<QUrl> opened;
+    const DocumentOpener before = SetDocumentOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    auto w = open();
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir()) documents = QDir::homePath();
+    const QString sub = dir.filePath(QStringLiteral("导出"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    struct Case {
+        QString file;
+        QString proposedFolder;
+        QMessageBox::StandardButton button;
+        QUrl opens;
+    } cases[] = {
+        {sub + QStringLiteral("/a.csv"), documents, QMessageBox::Open, QUrl::fromLocalFile(sub + QStringLiteral("/a.csv"))},
+        {sub + QStringLiteral("/b.xls"), sub, QMessageBox::Apply, QUrl::fromLocalFile(sub)},
+        {dir.filePath(QStringLiteral("c.csv")), sub, QMessageBox::Ok, QUrl()},
+        {dir.filePath(QStringLiteral("d.csv")), dir.path(), QMessageBox::Ok, QUrl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        opened.clear();
+        MessageBoxCatcher notice(c.button);
+        chosen = c.file;
+        EXPECT_TRUE(ExportGrids({w->DBGrid1()}));
+        EXPECT_EQ(QFileInfo(proposedName).absolutePath(), QFileInfo(c.proposedFolder).absoluteFilePath());
+        EXPECT_EQ(notice.keys(), QStringList{QStringLiteral("ExportWritten")});
+        EXPECT_TRUE(notice.text.contains(QDir::toNativeSeparators(c.file))) << notice.text.toStdString();
+        EXPECT_EQ(notice.defaultButton, QMessageBox::Ok);
+        EXPECT_EQ(opened, c.opens.isEmpty() ? QList<QUrl>{} : QList<QUrl>{c.opens});
+    }
+    SetDocumentOpener(before);
 }
 
 // ---- report manager -------------------------------------------------------

@@ -45,6 +45,7 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("FailedStatement"), QStringLiteral("dd")},
         {QStringLiteral("FileDoesNotExist"), QStringLiteral("s")},
         {QStringLiteral("NoUpdaterInstalled"), QStringLiteral("s")},
+        {QStringLiteral("ExportWritten"), QStringLiteral("s")},
         {QStringLiteral("csvlosschars"), QStringLiteral("ds")},
         {QStringLiteral("datalinkok"), QStringLiteral("d")},
         {QStringLiteral("idcardinvalid"), QStringLiteral("ds")},

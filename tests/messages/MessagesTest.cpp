@@ -475,7 +475,11 @@ TEST_F(Messages, ExportWritesTheShownListThroughTheExportRoutine)
     SetExportFileDialog([&](QWidget*, const QString&, const QString&) { return file; });
     auto w = OpenPlatform();
     w->btnMsg_Out()->click();
-    w->MenuItemExportOut()->trigger();
+    {
+        MessageBoxCatcher notice;
+        w->MenuItemExportOut()->trigger();
+        EXPECT_EQ(notice.keys(), QStringList{QStringLiteral("ExportWritten")});
+    }
     const QString text = FromAnsi(ReadAll(file));
     EXPECT_EQ(text, QStringLiteral(",收件人,标题,日期\r\n,2 - 王五,\"甲,乙\",2026-01-02 9:30:00\r\n"));
     QTest::keyClick(w->lstOutBox(), Qt::Key_Escape);
