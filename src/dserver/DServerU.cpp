@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -180,6 +181,16 @@ void TFrmDServer::changeEvent(QEvent* e)
         return;
     }
     TBaseModalInputForm::changeEvent(e);
+}
+
+void TFrmDServer::keyPressEvent(QKeyEvent* e)
+{
+    // No main window in this mode to route F1: the window opens its page itself.
+    if (e->key() == Qt::Key_F1) {
+        btnHelpClick();
+        return;
+    }
+    TBaseModalInputForm::keyPressEvent(e);
 }
 
 void TFrmDServer::chkAutoStartClick(bool on)

@@ -62,6 +62,7 @@ protected:
     void FormCreate() override;
     void done(int r) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     // Whether the desktop offers a notification area.
     virtual bool TrayAvailable() const;
 

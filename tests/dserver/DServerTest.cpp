@@ -17,6 +17,7 @@
 #include "i18n/Multilanguage.h"
 #include "support/HttpTestService.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/UrlCatcher.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,6 +310,15 @@ TEST_F(DServerWindow, ServiceChoiceServerIdAndSettings)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(QApplication::focusWidget(), w.edtServerID());
     EXPECT_FALSE(w.ShapeConn()->lit());
+    {
+        // F1 opens the window's page: there is no main window in this mode.
+        UrlCatcher urls;
+        QDir().mkpath(dir.filePath(QStringLiteral("HELP/CHINESE_SIMPLIFIED")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DORVEX_BIN_DIR "/HELP/CHINESE_SIMPLIFIED/15.html"),
+                                dir.filePath(QStringLiteral("HELP/CHINESE_SIMPLIFIED/15.html"))));
+        QTest::keyClick(w.edtServerID(), Qt::Key_F1);
+        EXPECT_EQ(urls.opened, QStringList{dir.filePath(QStringLiteral("HELP/CHINESE_SIMPLIFIED/15.html"))});
+    }
 
     // The choice reorders the list at once, while the thread may be reading it.
     w.cboServer()->setCurrentIndex(1);

@@ -9,6 +9,7 @@
 #include "i18n/Language.h"
 #include "shell/MainU.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/UrlCatcher.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -41,17 +42,6 @@ QSet<int> ContextsInSources()
     }
     return out;
 }
-
-// Receives what QDesktopServices would hand to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
 
 class TFrmHelpProbe : public TBaseMDIChildForm {
     Q_OBJECT
