@@ -1,5 +1,6 @@
 #include "data/DMU.h"
 #include "data/TreeCode.h"
+#include "data/Transaction.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/Password.h"
@@ -142,23 +143,18 @@ bool TDM::CheckTables(const QString& tableListText)
 bool TDM::ExecSQL(const QString& sql, QString* error, bool inCallerTransaction)
 {
     if (sql.isEmpty()) return false;
-    bool started = false;
-    if (!inCallerTransaction) {
-        if (dmglobal.InTransaction()) {
-            if (error) *error = MessageText(QStringLiteral("InTransaction"));
-            return false;
-        }
-        if (!dmglobal.StartTransaction()) {
-            if (error) *error = dmglobal.ErrorText();
-            return false;
-        }
-        started = true;
+    if (inCallerTransaction) {
+        if (dmglobal.Exec(sql)) return true;
+        if (error) *error = dmglobal.ErrorText();
+        return false;
     }
-    if (dmglobal.Exec(sql) && (!started || dmglobal.Commit())) return true;
-    const QString e = dmglobal.ErrorText();
-    if (started) dmglobal.Rollback();
-    if (error) *error = e;
-    return false;
+    if (dmglobal.InTransaction()) {
+        if (error) *error = MessageText(QStringLiteral("InTransaction"));
+        return false;
+    }
+    // Its own transaction, run again when another workstation's work on
+    // the same rows made the server give it up.
+    return RunInTransaction(dmglobal, [&](QString&) { return dmglobal.Exec(sql); }, error);
 }
 
 bool TDM::TryExecSQL(const QString& sql, bool inCallerTransaction)

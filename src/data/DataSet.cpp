@@ -2,6 +2,7 @@
 #include "common/AnsiCodec.h"
 #include "common/ProgramFolder.h"
 #include "data/Connection.h"
+#include "data/Transaction.h"
 #include "common/Messages.h"
 
 #include <QPointer>
@@ -724,12 +725,24 @@ bool DataSet::ApplyUpdates()
     }
     // Every pending change in one transaction (the caller's when one is
     // open): either all reach the server or none, and the changes stay
-    // pending until the commit makes them final.
-    const bool own = !m_conn->InTransaction();
-    if (own && !m_conn->StartTransaction()) {
-        m_error = m_conn->ErrorText();
+    // pending until the commit makes them final. Our own transaction is
+    // sent again when the server gave it up for a conflict.
+    if (!m_conn->InTransaction()) {
+        QString e;
+        if (RunInTransaction(*m_conn, [this](QString& err) {
+                if (sendPending()) return true;
+                err = m_error;
+                return false;
+            }, &e))
+            return true;
+        m_error = e;
         return false;
     }
+    return sendPending();
+}
+
+bool DataSet::sendPending()
+{
     struct NewId {
         quint64 image;
         int field;
@@ -766,11 +779,8 @@ bool DataSet::ApplyUpdates()
             }
         }
     }
-    if (!ok) {
-        // The owner of an outer transaction rolls it back; ours ends here.
-        if (own) m_conn->Rollback();
-        return false;
-    }
+    // The owner of the transaction rolls it back.
+    if (!ok) return false;
     const size_t sent = m_pending.size();
     m_sent = sent;
     QPointer<DataSet> self(this);
@@ -795,10 +805,6 @@ bool DataSet::ApplyUpdates()
         d.reindexPending();
         Q_EMIT d.UpdatesApplied();
     });
-    if (own && !m_conn->Commit()) {
-        m_error = m_conn->ErrorText();
-        return false;
-    }
     return true;
 }
 

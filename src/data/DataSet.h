@@ -170,6 +170,8 @@ private:
         std::vector<bool> nulls;
     };
 
+    // Sends the changes not yet sent in the open transaction.
+    bool sendPending();
     bool fetch(const QByteArray& sql);
     void setState(State s);
     void setCurrent(int row, bool force = false);

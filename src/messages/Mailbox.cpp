@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/PublicU.h"
 #include "data/DMU.h"
+#include "data/Transaction.h"
 #include "i18n/Language.h"
 
 #include <QFile>
@@ -138,36 +139,33 @@ bool DeliverMessage(TDM* dm, int senderId, const QList<int>& receivers, const Ou
 {
     Connection& c = dm->dmglobal;
     if (c.InTransaction()) return Fail(error, GetMessageText(QStringLiteral("InTransaction")));
-    if (!c.StartTransaction()) return Fail(error, c.ErrorText());
     const QString title = SqlEscape(msg.title);
     const QString body = SqlEscape(msg.body);
-    auto rollback = [&] {
-        const QString e = c.ErrorText();
-        c.Rollback();
-        return Fail(error, e);
-    };
-    for (const int r : receivers) {
-        if (!c.Exec(QStringLiteral("insert into inbox (OwnerID,senderid,title,datetime,`read`,body) values "
-                                   "(%1,%2,\"%3\",now(),0,\"%4\")")
-                        .arg(r)
-                        .arg(senderId)
-                        .arg(title, body)))
-            return rollback();
-        for (const MailAttachmentFile& f : msg.files)
-            if (!InsertAttachment(c, MailBox::In, f)) return rollback();
-        if (outboxCopy) {
-            if (!c.Exec(QStringLiteral("insert into outbox (OwnerID,ReceiverID,title,datetime,body) values "
-                                       "(%1,%2,\"%3\",now(),\"%4\")")
-                            .arg(senderId)
+    // Every copy with its files, or nothing; run again from the start when
+    // the server gave it up for a conflict with another workstation.
+    return RunInTransaction(c, [&](QString&) {
+        for (const int r : receivers) {
+            if (!c.Exec(QStringLiteral("insert into inbox (OwnerID,senderid,title,datetime,`read`,body) values "
+                                       "(%1,%2,\"%3\",now(),0,\"%4\")")
                             .arg(r)
+                            .arg(senderId)
                             .arg(title, body)))
-                return rollback();
+                return false;
             for (const MailAttachmentFile& f : msg.files)
-                if (!InsertAttachment(c, MailBox::Out, f)) return rollback();
+                if (!InsertAttachment(c, MailBox::In, f)) return false;
+            if (outboxCopy) {
+                if (!c.Exec(QStringLiteral("insert into outbox (OwnerID,ReceiverID,title,datetime,body) values "
+                                           "(%1,%2,\"%3\",now(),\"%4\")")
+                                .arg(senderId)
+                                .arg(r)
+                                .arg(title, body)))
+                    return false;
+                for (const MailAttachmentFile& f : msg.files)
+                    if (!InsertAttachment(c, MailBox::Out, f)) return false;
+            }
         }
-    }
-    if (!c.Commit()) return rollback();
-    return true;
+        return true;
+    }, error);
 }
 
 QString MailBody(TDM* dm, MailBox box, int messageId, QString* error)
@@ -218,14 +216,10 @@ bool DeleteMail(TDM* dm, MailBox box, int messageId, QString* error)
 {
     Connection& c = dm->dmglobal;
     if (c.InTransaction()) return Fail(error, GetMessageText(QStringLiteral("InTransaction")));
-    if (!c.StartTransaction()) return Fail(error, c.ErrorText());
     // The files go with their message: a number the server hands out again
     // must never show the files of a deleted message.
-    if (!c.Exec(QStringLiteral("delete from %1 where ID=%2").arg(MailTable(box)).arg(messageId)) ||
-        !c.Exec(QStringLiteral("delete from %1 where ID=%2").arg(MailAttachmentTable(box)).arg(messageId)) || !c.Commit()) {
-        const QString e = c.ErrorText();
-        c.Rollback();
-        return Fail(error, e);
-    }
-    return true;
+    return RunInTransaction(c, [&](QString&) {
+        return c.Exec(QStringLiteral("delete from %1 where ID=%2").arg(MailTable(box)).arg(messageId)) &&
+               c.Exec(QStringLiteral("delete from %1 where ID=%2").arg(MailAttachmentTable(box)).arg(messageId));
+    }, error);
 }
