@@ -39,6 +39,35 @@ QString StateCaption(const QString& caption, const DataSet* ds)
     return caption;
 }
 
+namespace {
+// Where SetNewCode put a generated code: the save takes the next one when
+// another workstation took this one meanwhile.
+const char* const GeneratedCodeProperty = "generatedCode";
+constexpr int GeneratedCodeAttempts = 4;
+
+// After a failed save: when the server refused the record's generated code
+// as taken (1062 on that very value), the record gets the next free code
+// and true; otherwise false. *error gets the reason when no code is found.
+bool TakeNextGeneratedCode(DataSet* ds, QString* error)
+{
+    const QStringList generated = ds->property(GeneratedCodeProperty).toStringList();
+    if (generated.size() != 3 || !error->startsWith(QStringLiteral("ERROR 1062: "))) return false;
+    const QString& table = generated[0];
+    const QString& column = generated[1];
+    const QString& code = generated[2];
+    if (ds->AsString(column) != code || !error->contains(QLatin1Char('\'') + code + QLatin1Char('\''))) return false;
+    QString next, e;
+    if (!TDM::Instance()->GetNewCode(table, column, next, {}, true, &e)) {
+        *error = e;
+        return false;
+    }
+    if (next == code || !ds->Edit() || !ds->SetValue(column, next)) return false;
+    WriteLog(QStringLiteral("%1.%2 %3 was taken by another workstation meanwhile; saving as %4").arg(table, column, code, next));
+    ds->setProperty(GeneratedCodeProperty, QStringList{table, column, next});
+    return true;
+}
+} // namespace
+
 bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode, const QString& table,
                      const QString& column, const QString& existsKey)
 {
@@ -46,6 +75,9 @@ bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode,
     const bool inserting = ds && ds->state() == DataSet::State::Insert;
     const bool changed = ds && ds->state() == DataSet::State::Edit && code != oldCode;
     if (!inserting && !changed) return true;
+    // A generated code taken meanwhile is replaced by the save itself.
+    const QStringList generated = ds->property(GeneratedCodeProperty).toStringList();
+    if (inserting && generated.size() == 3 && generated[1] == column && generated[2] == code) return true;
     const std::optional<bool> taken = HasRecords(edit, table, column + QLatin1Char('=') + Quoted(code));
     if (!taken) {
         edit->setFocus();
@@ -67,6 +99,7 @@ std::optional<bool> HasRecords(QWidget* parent, const QString& table, const QStr
     return *n > 0;
 }
 
+
 bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QString& column)
 {
     QString code, error;
@@ -75,21 +108,32 @@ bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QStrin
         ShowErrorText(parent, error);
         return false;
     }
+    ds->setProperty(GeneratedCodeProperty, QStringList{table, column, code});
     return ds->SetValue(column, code);
 }
 
 bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bool(QString& error)>& children)
 {
     QString error;
-    const bool ok = RunInTransaction(TDM::Instance()->dmglobal, [&](QString& e) {
-        if (!ds->Post() || !ds->ApplyUpdates()) {
-            e = ds->GetErrorText();
-            return false;
+    for (int attempt = 1;; ++attempt) {
+        error.clear();
+        const bool ok = RunInTransaction(TDM::Instance()->dmglobal, [&](QString& e) {
+            if (!ds->Post() || !ds->ApplyUpdates()) {
+                e = ds->GetErrorText();
+                return false;
+            }
+            return !children || children(e);
+        }, &error);
+        if (ok) {
+            ds->setProperty(GeneratedCodeProperty, QVariant());
+            return true;
         }
-        return !children || children(e);
-    }, &error);
-    if (!ok) ShowErrorText(parent, error);
-    return ok;
+        // Two workstations adding at once are given the same next code: the
+        // second to save takes the one after it, its dialog's values kept.
+        if (attempt >= GeneratedCodeAttempts || !TakeNextGeneratedCode(ds, &error)) break;
+    }
+    ShowErrorText(parent, error);
+    return false;
 }
 
 bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& save)

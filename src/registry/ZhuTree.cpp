@@ -206,11 +206,15 @@ void TZhuTree::newGroup(bool sibling)
     QTreeWidgetItem* parent = sibling ? node->parent() : node;
     if (!parent) return;
     QString code;
-    if (TDM::Instance()->GetNewChildCode(m_tables.groupTable, QStringLiteral("ZID"), code,
-                                         TBasicDataFLInputForm::NodeCode(parent)) != ChildCodeResult::Ok)
-        return;
     Connection& c = TDM::Instance()->dmglobal;
-    if (!c.Exec(QStringLiteral("insert into %1 (ZID) values (%2)").arg(m_tables.groupTable, Quoted(code)))) {
+    for (int attempt = 1;; ++attempt) {
+        if (TDM::Instance()->GetNewChildCode(m_tables.groupTable, QStringLiteral("ZID"), code,
+                                             TBasicDataFLInputForm::NodeCode(parent)) != ChildCodeResult::Ok)
+            return;
+        if (c.Exec(QStringLiteral("insert into %1 (ZID) values (%2)").arg(m_tables.groupTable, Quoted(code)))) break;
+        // Another workstation added a group under the same parent meanwhile:
+        // the next free code.
+        if (c.ErrorNumber() == 1062 && attempt < 4) continue;
         ShowErrorText(m_window, c.ErrorText());
         return;
     }

@@ -222,11 +222,15 @@ void TFrmbsxm::newClass(bool sibling)
     QTreeWidgetItem* parent = sibling ? node->parent() : node;
     if (!parent) return;
     QString code;
-    if (TDM::Instance()->GetNewChildCode(QStringLiteral("xmfl"), QStringLiteral("ClassificationCode"), code,
-                                         NodeCode(parent)) != ChildCodeResult::Ok)
-        return;
-    QString error;
-    if (!InsertClass(TDM::Instance()->dmglobal, code, &error)) {
+    for (int attempt = 1;; ++attempt) {
+        if (TDM::Instance()->GetNewChildCode(QStringLiteral("xmfl"), QStringLiteral("ClassificationCode"), code,
+                                             NodeCode(parent)) != ChildCodeResult::Ok)
+            return;
+        QString error;
+        if (InsertClass(TDM::Instance()->dmglobal, code, &error)) break;
+        // Another workstation added a class under the same parent meanwhile:
+        // the next free code.
+        if (error.startsWith(QStringLiteral("ERROR 1062: ")) && attempt < 4) continue;
         ShowErrorText(this, error);
         return;
     }

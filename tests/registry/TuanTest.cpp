@@ -122,6 +122,44 @@ TEST_F(Collectives, AddWritesTheCollectiveItsEntriesGroupAndMembers)
     EXPECT_EQ(w->Query1()->AsString(QStringLiteral("DBDName")), QStringLiteral("北京队"));
 }
 
+// Two desks adding at once are given the same next code. The desk that
+// saves second gets the next free code instead of the server's refusal,
+// with its entries and members under that code; the first desk's
+// collective stays as it was.
+TEST_F(Collectives, CodeTakenByAnotherDeskMeanwhileSavesUnderTheNextCode)
+{
+    auto w = OpenTuan();
+    BoxAnswerer boxes(QMessageBox::Ok);
+    ModalScript script({[&](QWidget* d) {
+        auto* dlg = AsDialog(d);
+        if (!dlg) return;
+        EXPECT_EQ(dlg->edtTTID()->text(), QStringLiteral("0001"));
+        // The other desk, on its own connection, saves its collective first.
+        Exec(QStringLiteral("insert into kf_tuan_ti (TTID,TTName,DBDID) values ('0001','上海一队','0002');"
+                            "insert into kf_tuan_ti_ren_yuan (TTID,YDYID) values ('0001','000003')"));
+        Type(dlg->edtTTName(), QStringLiteral("北京一队"));
+        dlg->cboDBD()->SetKeyText(QStringLiteral("0001"));
+        Tick(dlg->clbXM(), QStringLiteral("C01 - 集体项目甲"));
+        Tick(dlg->clbYDY(), QStringLiteral("000001 - 张三"));
+        dlg->BitBtn1()->click();
+    }});
+    w->BtnAdd()->click();
+    EXPECT_EQ(script.stepsRun(), 1);
+    EXPECT_EQ(script.unexpected, 0) << "the dialog came back";
+    EXPECT_EQ(boxes.count(), 0) << boxes.text().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select TTID,TTName,DBDID from kf_tuan_ti order by TTID")),
+              (QList<QList<QString>>{{QStringLiteral("0001"), QStringLiteral("上海一队"), QStringLiteral("0002")},
+                                     {QStringLiteral("0002"), QStringLiteral("北京一队"), QStringLiteral("0001")}}));
+    EXPECT_EQ(Rows(QStringLiteral("select TTID,XMID from kf_tuan_ti_bi_sai order by TTID,XMID")),
+              (QList<QList<QString>>{{QStringLiteral("0002"), QStringLiteral("C01")}}));
+    EXPECT_EQ(Rows(QStringLiteral("select TTID,YDYID from kf_tuan_ti_ren_yuan order by TTID,YDYID")),
+              (QList<QList<QString>>{{QStringLiteral("0001"), QStringLiteral("000003")},
+                                     {QStringLiteral("0002"), QStringLiteral("000001")}}));
+    ASSERT_EQ(w->Query1()->RecordCount(), 1);
+    EXPECT_EQ(w->Query1()->AsString(QStringLiteral("TTID")), QStringLiteral("0002"));
+    EXPECT_FALSE(w->Query1()->UpdatesPending());
+}
+
 TEST_F(Collectives, EditLoadsTicksKeepsTheDelegationAndDropsUntickedEntriesEvenScored)
 {
     Exec(QStringLiteral("insert into kf_tuan_ti values ('0007','上海集体','0002');"

@@ -392,7 +392,9 @@ TEST_F(RegisterWindows, AthleteRefusedByTheServerComesBackWithEntriesAndPhotogra
     const QString file = WriteFile(*folder, QStringLiteral("race.png"), picture);
     QMetaObject::Connection race = QObject::connect(w->Query1(), &DataSet::BeforePost, [&] {
         QObject::disconnect(race);
-        Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000002','别人的','0001')"));
+        // The code typed by the operator (a generated one taken meanwhile
+        // would be replaced by the next free code without asking).
+        Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000005','别人的','0001')"));
     });
     BoxAnswerer boxes(QMessageBox::Ok);
     ModalScript script({
@@ -400,6 +402,7 @@ TEST_F(RegisterWindows, AthleteRefusedByTheServerComesBackWithEntriesAndPhotogra
             auto* dlg = As<TFrmydyInput>(d);
             if (!dlg) return;
             EXPECT_EQ(dlg->edtYDYID()->text(), QStringLiteral("000002"));
+            Type(dlg->edtYDYID(), QStringLiteral("000005"));
             Type(dlg->edtYDYName(), QStringLiteral("李四"));
             dlg->clbXM()->item(0)->setCheckState(Qt::Checked);
             EXPECT_TRUE(dlg->LoadPictureFile(file));
@@ -423,7 +426,7 @@ TEST_F(RegisterWindows, AthleteRefusedByTheServerComesBackWithEntriesAndPhotogra
     EXPECT_EQ(script.stepsRun(), 3);
     EXPECT_EQ(Rows(QStringLiteral("select YDYID, YDYName from kf_yun_dong_yuan order by YDYID")),
               (QList<QList<QString>>{{QStringLiteral("000001"), QStringLiteral("张三")},
-                                     {QStringLiteral("000002"), QStringLiteral("别人的")},
+                                     {QStringLiteral("000005"), QStringLiteral("别人的")},
                                      {QStringLiteral("000009"), QStringLiteral("李四")}}));
     EXPECT_EQ(Rows(QStringLiteral("select YDYID, XMID from kf_ge_ren_bi_sai")),
               (QList<QList<QString>>{{QStringLiteral("000009"), QStringLiteral("A001")}}));
