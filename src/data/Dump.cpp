@@ -350,7 +350,19 @@ bool Dump::Backup(QIODevice& out)
         b += create + ";" + crlf + crlf;
         b += "#" + crlf + "# Data for the " + qt + " table" + crlf + "#" + crlf + crlf;
 
-        ResultPtr r = m_conn.QueryStreaming("SELECT * FROM " + qt);
+        // `*` leaves out invisible columns (the attachment tables' key):
+        // they are named, so that the restore holds the same rows.
+        QByteArray columns = "*";
+        if (create.contains(" INVISIBLE")) {
+            ResultPtr c = m_conn.QueryRaw("SHOW COLUMNS FROM " + qt);
+            if (!c) return fail(m_conn.ErrorText());
+            columns.clear();
+            while (MYSQL_ROW row = mysql_fetch_row(c.get())) {
+                if (!columns.isEmpty()) columns += ',';
+                columns += quoteName(QByteArray(row[0], qsizetype(mysql_fetch_lengths(c.get())[0])));
+            }
+        }
+        ResultPtr r = m_conn.QueryStreaming("SELECT " + columns + " FROM " + qt);
         if (!r) return fail(m_conn.ErrorText());
         const unsigned nf = mysql_num_fields(r.get());
         MYSQL_FIELD* fields = mysql_fetch_fields(r.get());

@@ -222,7 +222,10 @@ bool ScriptRunner::run(const char* data, qsizetype size)
             const QString refusal = check(sql);
             if (!refusal.isEmpty()) return stop(refusal);
         }
-        if (!m_conn.ExecRaw(sql) && m_conn.ErrorNumber() != ER_EMPTY_QUERY) return stop(m_conn.ErrorText());
+        // Older scripts create the attachment tables without the key that
+        // servers requiring primary keys insist on.
+        if (!m_conn.ExecRaw(WithAttachmentKey(sql)) && m_conn.ErrorNumber() != ER_EMPTY_QUERY)
+            return stop(m_conn.ErrorText());
         if (sql.size() < 200) {
             const auto m = setNames.match(QString::fromLatin1(sql));
             if (m.hasMatch()) splitter.SetCharset(m.captured(1));
@@ -248,7 +251,11 @@ bool RunCreationScript(Connection& connection, const QString& language, QString*
         return false;
     }
     ScriptRunner runner(connection);
-    if (runner.RunFile(file)) return true;
-    if (error) *error = runner.ErrorText();
-    return false;
+    if (!runner.RunFile(file)) {
+        if (error) *error = runner.ErrorText();
+        return false;
+    }
+    // Run over a database of an older version, the script leaves its
+    // tables as they are.
+    return EnsureAttachmentKeys(connection, error);
 }

@@ -131,6 +131,68 @@ TEST_F(DumpTest, MariadbDumpAndOurDumpAreRestoredByOurRunner)
     }
 }
 
+// The attachment tables had no primary key. A dump of that time, restored
+// by our runner, gives them their hidden key (so a server that requires
+// primary keys takes it); a database of that time gets it from the
+// creation script; and every statement of the mailbox and of older
+// workstations works as before: `select *`, inserts without a column list,
+// several files of one message numbered by LAST_INSERT_ID().
+TEST_F(DumpTest, AttachmentTablesOfOlderVersionsGetTheirKey)
+{
+    const QByteArray olderDump =
+        "DROP TABLE IF EXISTS `attachments_inbox`;\r\n"
+        "CREATE TABLE `attachments_inbox` (\r\n  `ID` int(11) NOT NULL,\r\n"
+        "  `FileName` varchar(255) NOT NULL DEFAULT '',\r\n  `FileBody` longblob,\r\n  KEY `ID` (`ID`)\r\n"
+        ") ENGINE=InnoDB DEFAULT CHARSET=latin1;\r\n"
+        "INSERT INTO `attachments_inbox` VALUES (7,'a.txt',0x41),(7,'b.txt',NULL);\r\n";
+    const QByteArray keyOf = "select count(*) from information_schema.key_column_usage where table_schema=database() "
+                             "and table_name='attachments_inbox' and constraint_name='PRIMARY' and column_name='AttachmentKey'";
+    TestDatabase dst(QStringLiteral("dorvex_t_dump_older"), false);
+    {
+        Connection conn(TestParams(dst.name()));
+        ASSERT_TRUE(conn.Open());
+        ScriptRunner runner(conn);
+        ASSERT_TRUE(runner.RunText(olderDump)) << runner.ErrorText().toStdString();
+    }
+    EXPECT_EQ(dst.value(keyOf), "1");
+    EXPECT_EQ(dst.rows("select * from attachments_inbox order by FileName"),
+              (QList<QList<QByteArray>>{{"7", "a.txt", "A"}, {"7", "b.txt", QByteArray()}}));
+    EXPECT_EQ(dst.value("select count(distinct AttachmentKey) from attachments_inbox"), "2");
+
+    // An older database: the table exists without the key; the creation
+    // script leaves it and then adds the key to its rows.
+    ASSERT_EQ(dst.exec("drop table attachments_inbox;"
+                       "create table attachments_inbox (ID int not null, FileName varchar(255) not null default '',"
+                       " FileBody longblob, key ID (ID)) engine=InnoDB;"
+                       "insert into attachments_inbox values (7,'a.txt',NULL),(7,'a.txt',NULL)"),
+              QString());
+    {
+        SetProgramFolder(TestServer::binDir());
+        Connection conn(TestParams(dst.name()));
+        ASSERT_TRUE(conn.Open());
+        QString e;
+        EXPECT_TRUE(RunCreationScript(conn, QStringLiteral("ENGLISH"), &e)) << e.toStdString();
+        SetProgramFolder({});
+        EXPECT_EQ(dst.value(keyOf), "1");
+        EXPECT_EQ(dst.value("select count(distinct AttachmentKey) from attachments_inbox"), "2");
+
+        // The mailbox's statements: files numbered after their message.
+        ASSERT_TRUE(conn.Exec(QStringLiteral("insert into inbox (OwnerID,senderid,title,datetime,`read`,body) values (1,1,'t',now(),0,'b')")));
+        const QByteArray message = QByteArray::number(conn.InsertId());
+        for (const char* name : {"c.txt", "d.txt"})
+            ASSERT_TRUE(conn.Exec(QStringLiteral("insert into attachments_inbox (ID,FileName,FileBody) values (LAST_INSERT_ID(),'%1',X'')")
+                                      .arg(QLatin1String(name))));
+        EXPECT_EQ(dst.column("select ID from attachments_inbox where FileName in ('c.txt','d.txt')"),
+                  (QList<QByteArray>{message, message}));
+        ASSERT_TRUE(conn.Exec(QStringLiteral("insert into attachments_outbox values (9,'e.txt',NULL)")));
+    }
+    // The statement of an older dump is changed only where it must be.
+    for (const QByteArray& unchanged :
+         {QByteArray("CREATE TABLE `attachments_inbox` (`ID` int, PRIMARY KEY (`ID`))"), QByteArray("select * from attachments_inbox"),
+          QByteArray("CREATE TABLE `inbox` (`ID` int)")})
+        EXPECT_EQ(WithAttachmentKey(unchanged), unchanged);
+}
+
 TEST_F(DumpTest, BrokenScriptsStopAtTheFailingStatement)
 {
     QFile f(ourDump());

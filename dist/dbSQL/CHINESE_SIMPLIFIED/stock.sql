@@ -164,17 +164,24 @@ CREATE TABLE IF NOT EXISTS `outbox` (
   KEY `OwnerID` (`OwnerID`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1;
 
+-- The attachment tables have a hidden key of their own: servers that require a
+-- primary key (Galera clusters) accept them, while `select *` and inserts
+-- without a column list see the columns they always saw.
 CREATE TABLE IF NOT EXISTS `attachments_inbox` (
+  `AttachmentKey` binary(16) NOT NULL INVISIBLE DEFAULT (unhex(replace(uuid(),'-',''))),
   `ID` int(11) NOT NULL,
   `FileName` varchar(255) NOT NULL DEFAULT '',
   `FileBody` longblob DEFAULT NULL,
+  PRIMARY KEY (`AttachmentKey`),
   KEY `ID` (`ID`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1;
 
 CREATE TABLE IF NOT EXISTS `attachments_outbox` (
+  `AttachmentKey` binary(16) NOT NULL INVISIBLE DEFAULT (unhex(replace(uuid(),'-',''))),
   `ID` int(11) NOT NULL,
   `FileName` varchar(255) NOT NULL DEFAULT '',
   `FileBody` longblob DEFAULT NULL,
+  PRIMARY KEY (`AttachmentKey`),
   KEY `ID` (`ID`)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1;
 
