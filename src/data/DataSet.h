@@ -115,6 +115,11 @@ public:
     void SetNull(int field) { SetValue(field, QVariant()); }
     bool SetRawValue(int field, const QByteArray& bytes, bool isNull = false);
     bool Modified() const { return m_modified; }
+    // The stored row whose values the edit buffer replaces: the current row
+    // while it is edited, -1 otherwise. A record being inserted stands in no
+    // stored row until it is posted, so every stored row keeps showing its
+    // own values meanwhile.
+    int EditedRow() const { return m_state == State::Edit ? m_current : -1; }
 
     // Cached updates
     void SetUpdateDescription(const UpdateDescription& d) { m_update = d; }

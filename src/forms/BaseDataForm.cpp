@@ -468,7 +468,7 @@ void TBaseDataForm::DoLanguageChange()
 namespace {
 bool editingRow(const DataSet* q, int row)
 {
-    return row == q->RecNo() && (q->state() == DataSet::State::Edit || q->state() == DataSet::State::Insert);
+    return row >= 0 && row == q->EditedRow();
 }
 } // namespace
 

@@ -150,8 +150,7 @@ DataSet* GridDataSet(const QTableView* grid)
 // The stored value of a cell as text (the edit buffer for the row being edited).
 QString StoredText(const DataSet* ds, int row, int field)
 {
-    const bool editing = ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert;
-    if (editing && row == ds->RecNo()) return ds->AsString(field);
+    if (row >= 0 && row == ds->EditedRow()) return ds->AsString(field);
     if (ds->IsNullAt(row, field)) return {};
     const QVariant v = ds->ValueAt(row, field);
     switch (v.typeId()) {

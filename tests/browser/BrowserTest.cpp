@@ -897,6 +897,45 @@ TEST_F(Browser, TreeLoadsLazilySortsByCaptionAndSearchSelectsTheFirstLeaf)
     EXPECT_EQ(again->cboTreeSearchKeyWord()->itemText(0), QStringLiteral("上无"));
 }
 
+// A record being added (its dialog open) is in no row of the grid: every
+// stored row keeps showing its own values, and once posted the new row
+// stands where the data set put it.
+TEST_F(Browser, UnsavedNewRowHidesNoStoredRow)
+{
+    struct Case {
+        const char* name;
+        bool append;
+        QStringList codesAfterPost;
+    };
+    const Case cases[] = {
+        {"insert before the current row", false, {"A01", "C09", "A02", "B03", "B04"}},
+        {"append at the end", true, {"A01", "A02", "B03", "B04", "C09"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = open();
+        DataSet* q = w->Query1();
+        QAbstractItemModel* grid = w->DBGrid1()->model();
+        auto shownCodes = [&] {
+            QStringList out;
+            for (int r = 0; r < grid->rowCount(); ++r) out << grid->index(r, 0).data().toString();
+            return out;
+        };
+        const QStringList before = shownCodes();
+        ASSERT_EQ(before, (QStringList{"A01", "A02", "B03", "B04"}));
+        ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A02")));
+        ASSERT_TRUE(c.append ? q->Append() : q->Insert());
+        ASSERT_TRUE(q->SetValue(QStringLiteral("code"), QStringLiteral("C09")));
+        ASSERT_TRUE(q->SetValue(QStringLiteral("name"), QStringLiteral("新行")));
+        EXPECT_EQ(shownCodes(), before);
+        EXPECT_EQ(grid->index(q->RecNo(), 1).data().toString(), QStringLiteral("李四12"));
+        ASSERT_TRUE(q->Post());
+        EXPECT_EQ(shownCodes(), c.codesAfterPost);
+        EXPECT_EQ(grid->index(q->RecNo(), 1).data().toString(), QStringLiteral("新行"));
+        q->CancelUpdates();
+    }
+}
+
 // ---- photo panel ---------------------------------------------------------------
 
 TEST_F(Browser, PhotoPanelShowsAStoredJpegAndHidesForNull)
