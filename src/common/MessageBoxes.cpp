@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
 
 namespace {
 MessageAnswerer& answerer()
@@ -77,7 +78,44 @@ void ShowErrorKey(QWidget* parent, const QString& key, const QVariantList& args)
 
 void ShowErrorText(QWidget* parent, const QString& text, const QString& key)
 {
+    if (key.isEmpty() && IsConnectionError(text)) {
+        ShowServerError(parent, QStringLiteral("ActionFailed"), text);
+        return;
+    }
     Show(parent, QMessageBox::Critical, "MTError", key, {}, text);
+}
+
+bool IsConnectionError(const QString& serverText)
+{
+    static const QRegularExpression re(QStringLiteral("^ERROR (\\d+): "));
+    const QRegularExpressionMatch m = re.match(serverText);
+    if (!m.hasMatch()) return false;
+    switch (m.captured(1).toInt()) {
+    case 1053: // server shutdown in progress
+    case 1927: // connection killed
+    case 2002: // cannot connect through the socket
+    case 2003: // cannot connect to the host
+    case 2005: // unknown host
+    case 2006: // server has gone away
+    case 2013: // lost connection during a statement
+    case 2055: // lost connection, system error
+    case 4031: // disconnected by the server for inactivity
+        return true;
+    default: return false;
+    }
+}
+
+QString ServerErrorText(const QString& whatKey, const QString& serverText, const QVariantList& args)
+{
+    QString text = args.isEmpty() ? MessageText(whatKey) : FormatText(MessageText(whatKey), args);
+    if (IsConnectionError(serverText)) text += QLatin1Char(' ') + MessageText(QStringLiteral("ServerUnreachable"));
+    if (!serverText.isEmpty()) text += QStringLiteral("\n\n") + serverText;
+    return text;
+}
+
+void ShowServerError(QWidget* parent, const QString& whatKey, const QString& serverText, const QVariantList& args)
+{
+    Show(parent, QMessageBox::Critical, "MTError", whatKey, {}, ServerErrorText(whatKey, serverText, args));
 }
 
 void InformError(QWidget* parent, const QString& text, const QString& key)

@@ -41,6 +41,18 @@ void InformText(QWidget* parent, const QString& text, const QString& key = QStri
 // Error: caption "MTError", error icon.
 void ShowErrorKey(QWidget* parent, const QString& key, const QVariantList& args = {});
 void ShowErrorText(QWidget* parent, const QString& text, const QString& key = QString());
+// A failure the database server reported, told so the operator knows what
+// failed and what to do: the text of `whatKey` (formatted with args), when
+// the server cannot be reached (stopped, network down, connection lost) the
+// text of "ServerUnreachable" saying what to do, then the server's own text
+// ("ERROR n: ...") after an empty line. A raw server text given to
+// ShowErrorText for a connection that cannot be reached gets "ActionFailed"
+// and "ServerUnreachable" in front of it the same way.
+QString ServerErrorText(const QString& whatKey, const QString& serverText, const QVariantList& args = {});
+void ShowServerError(QWidget* parent, const QString& whatKey, const QString& serverText, const QVariantList& args = {});
+// Whether a server text ("ERROR n: ...") says the server cannot be reached
+// or the connection to it was lost.
+bool IsConnectionError(const QString& serverText);
 // An error shown under "MTInformation" with the error icon (a connection
 // that cannot be chosen, a picture that cannot be loaded).
 void InformError(QWidget* parent, const QString& text, const QString& key = QString());

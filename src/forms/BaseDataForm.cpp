@@ -674,7 +674,7 @@ bool TBaseDataForm::fetch(const QString& sql)
     m_lastError = m_query->GetErrorText();
     WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, sql));
     m_query->Close();
-    ShowErrorText(this, m_lastError);
+    ShowServerError(this, QStringLiteral("ListNotRead"), m_lastError);
     return false;
 }
 
@@ -733,7 +733,7 @@ bool TBaseDataForm::RefreshQuery()
     if (m_query->Refresh()) return true;
     m_lastError = m_query->GetErrorText();
     WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, m_query->SQL()));
-    ShowErrorText(this, m_lastError);
+    ShowServerError(this, QStringLiteral("ListNotRead"), m_lastError);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -87,6 +88,26 @@ void TBaseModalForm::FormShow()
         const QRect pr = parentWidget()->window()->geometry();
         move(pr.center() - rect().center());
     }
+    // The buttons were made before the fields, so the focus would start on
+    // "确定": a dialog opens on its first field instead (a dialog that knows
+    // better sets its own focus after this).
+    QWidget* focus = focusWidget();
+    if (!focus || !m_client->isAncestorOf(focus))
+        if (QWidget* first = FirstField(m_client)) first->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* FirstField(QWidget* area)
+{
+    if (!area) return nullptr;
+    QWidget* win = area->window();
+    for (QWidget* w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain()) {
+        if (!area->isAncestorOf(w) || w->focusProxy() || !w->isEnabled() || !w->isVisibleTo(win)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        // A page's tab strip is no field.
+        if (qobject_cast<QTabBar*>(w)) continue;
+        return w;
+    }
+    return nullptr;
 }
 
 void TBaseModalForm::btnHelpClick() { ShowHelpContext(helpContext(), this); }

@@ -46,6 +46,10 @@ private:
     QFrame* m_bottom = nullptr;
 };
 
+// The first field of `area` in the tab order: enabled, shown with its window,
+// taking the focus by Tab (tab strips of page controls are skipped).
+QWidget* FirstField(QWidget* area);
+
 // The modal keyboard rules, usable by any dialog: returns true when the key
 // was consumed.
 bool HandleModalKey(QDialog* dialog, QWidget* focus, QKeyEvent* e, QPushButton* cancel);

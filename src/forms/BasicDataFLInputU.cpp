@@ -1,8 +1,10 @@
 #include "forms/BasicDataFLInputU.h"
 #include "forms/controls/DBGridH.h"
 #include "ui_BasicDataFLInputU.h"
+#include "forms/controls/FitPicture.h"
 
 #include "common/IniFile.h"
+#include "common/MessageBoxes.h"
 #include "common/Pictures.h"
 #include "common/PublicU.h"
 #include "common/UiHelpers.h"
@@ -31,6 +33,10 @@ namespace {
 constexpr int kCodeRole = Qt::UserRole;
 constexpr const char* kPlaceholder = "placeholder";
 constexpr int kTreeWidth = 223;
+// The photo panel's height until the operator moves the splitter (then the
+// stored ScrollBox1.Height): room for a portrait the width of the tree,
+// never more than half of the column.
+constexpr int kPhotoHeight = 240;
 
 void collectItems(QTreeWidgetItem* node, QList<QTreeWidgetItem*>& out)
 {
@@ -331,6 +337,7 @@ void TBasicDataFLInputForm::LoadTree()
 {
     if (!m_table->Active() && !m_table->Open()) {
         WriteLog(QStringLiteral("%1.LoadTree %2 %3").arg(LayoutSection(), m_table->GetErrorText(), m_table->SQL()));
+        ShowServerError(this, QStringLiteral("TreeNotRead"), m_table->GetErrorText());
         return;
     }
     m_treeView->clear();
@@ -468,12 +475,15 @@ void TBasicDataFLInputForm::UpdatePhoto()
     m_photoId = id;
     m_image1->setPixmap(QPixmap::fromImage(picture));
     if (m_scrollBox1->isHidden()) {
+        // The splitter measures the column while the panel is hidden; the
+        // panel shown afterwards would start as a sliver.
+        const int total = m_splitter2->height();
         m_scrollBox1->show();
-        const int h = m_scrollBox1->property("storedHeight").toInt();
-        if (h > 0) {
+        const QVariant stored = m_scrollBox1->property("storedHeight");
+        const int h = stored.isValid() ? stored.toInt() : std::min(kPhotoHeight, total / 2);
+        if (h > 0 && total > 1) {
             QList<int> v = m_splitter2->sizes();
             if (v.size() == 2) {
-                const int total = v[0] + v[1];
                 v[1] = std::min(h, std::max(1, total - 1));
                 v[0] = std::max(1, total - v[1]);
                 m_splitter2->setSizes(v);

@@ -13,6 +13,7 @@ namespace Ui {
 class BasicDataFLInputForm;
 }
 
+class TFitPicture;
 class QComboBox;
 class QCheckBox;
 class QScrollArea;
@@ -104,7 +105,7 @@ public:
     QToolButton* btnTreeOP() const { return m_btnTreeOP; }
     TTreeView* TreeView1() const { return m_treeView; }
     QScrollArea* ScrollBox1() const { return m_scrollBox1; }
-    QLabel* Image1() const { return m_image1; }
+    TFitPicture* Image1() const { return m_image1; }
     QSplitter* Splitter2() const { return m_splitter2; }
     QCheckBox* chkContainChild() const { return m_chkContainChild; }
     QAction* RefreshTreeList() const { return m_refreshTreeList; }
@@ -134,7 +135,7 @@ private:
     QToolButton* m_btnTreeOP = nullptr;
     TTreeView* m_treeView = nullptr;
     QScrollArea* m_scrollBox1 = nullptr;
-    QLabel* m_image1 = nullptr;
+    TFitPicture* m_image1 = nullptr;
     QSplitter* m_splitter2 = nullptr;
     QCheckBox* m_chkContainChild = nullptr;
     QAction* m_refreshTreeList = nullptr;

@@ -70,7 +70,7 @@ bool TBasicDataInputForm::SaveEdits()
     bool ok = true;
     if (q->state() == DataSet::State::Edit || q->state() == DataSet::State::Insert) ok = q->Post();
     if (ok && q->UpdatesPending()) ok = q->ApplyUpdates();
-    if (!ok) ShowErrorText(this, q->GetErrorText());
+    if (!ok) ShowServerError(this, QStringLiteral("NotSaved"), q->GetErrorText());
     return ok;
 }
 
@@ -91,17 +91,23 @@ void TBasicDataInputForm::StringFieldGetText(int row, int field, QString& text) 
 
 bool TBasicDataInputForm::BeginAdd()
 {
-    if (!Query1()->Active()) return false;
+    // A list that could not be read (the server was away) is read again
+    // now: a refusal is shown, never a button that silently does nothing.
+    if (!Query1()->Active()) return RefreshData();
     return SaveEdits();
 }
 
 bool TBasicDataInputForm::BeginEdit()
 {
-    if (!Query1()->Active() || Query1()->IsEmpty()) return false;
+    if (!Query1()->Active()) {
+        RefreshData();
+        return false; // the operator chooses the row in the list just read
+    }
+    if (Query1()->IsEmpty()) return false;
     return SaveEdits();
 }
 
-bool TBasicDataInputForm::BeginImport() { return Query1()->Active(); }
+bool TBasicDataInputForm::BeginImport() { return Query1()->Active() || RefreshData(); }
 
 void TBasicDataInputForm::BtnAddClick() { BeginAdd(); }
 
@@ -112,19 +118,23 @@ void TBasicDataInputForm::btnImportClick() { BeginImport(); }
 void TBasicDataInputForm::BtnDeleteClick()
 {
     DataSet* q = Query1();
-    if (!q->Active() || q->IsEmpty()) return;
+    if (!q->Active()) {
+        RefreshData();
+        return;
+    }
+    if (q->IsEmpty()) return;
     if (!SaveEdits()) return;
     // Only a clear Yes deletes; closing the box counts as No.
     if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!q->Delete()) {
-        ShowErrorText(this, q->GetErrorText());
+        ShowServerError(this, QStringLiteral("NotDeleted"), q->GetErrorText());
         return;
     }
     if (!q->ApplyUpdates()) {
         const QString error = q->GetErrorText();
         // The row stays in the database: show it again as it is stored.
         q->CancelUpdates();
-        ShowErrorText(this, error);
+        ShowServerError(this, QStringLiteral("NotDeleted"), error);
     }
 }
 

@@ -93,19 +93,25 @@ std::optional<bool> HasRecords(QWidget* parent, const QString& table, const QStr
     QString error;
     const std::optional<qlonglong> n = TDM::Instance()->CountRecords(table, condition, &error);
     if (!n) {
-        ShowErrorText(parent, error);
+        ShowServerError(parent, QStringLiteral("NotCounted"), error);
         return std::nullopt;
     }
     return *n > 0;
 }
 
+bool OpenTreeTable(QWidget* parent, DataSet* table)
+{
+    if (table->Active() || table->Open()) return true;
+    ShowServerError(parent, QStringLiteral("TreeNotRead"), table->GetErrorText());
+    return false;
+}
 
 bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QString& column)
 {
     QString code, error;
     if (!TDM::Instance()->GetNewCode(table, column, code, {}, true, &error)) {
         ds->Cancel();
-        ShowErrorText(parent, error);
+        ShowServerError(parent, QStringLiteral("NoNewCode"), error);
         return false;
     }
     ds->setProperty(GeneratedCodeProperty, QStringList{table, column, code});
@@ -132,7 +138,7 @@ bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bo
         // second to save takes the one after it, its dialog's values kept.
         if (attempt >= GeneratedCodeAttempts || !TakeNextGeneratedCode(ds, &error)) break;
     }
-    ShowErrorText(parent, error);
+    ShowServerError(parent, QStringLiteral("NotSaved"), error);
     return false;
 }
 

@@ -43,6 +43,9 @@ bool RequireFreeCode(QLineEdit* edit, const DataSet* ds, const QString& oldCode,
 // Whether table has rows matching condition. A count that fails shows the
 // server's text and gives nothing: the caller refuses what it guards.
 std::optional<bool> HasRecords(QWidget* parent, const QString& table, const QString& condition);
+// The table a tree action works on, opened when it is not open yet; a
+// failure is shown ("TreeNotRead" with the server's text) and false.
+bool OpenTreeTable(QWidget* parent, DataSet* table);
 // Writes the next free code of table.column into the same field of the
 // current record of `ds`; when the code cannot be found the server's text
 // is shown, the new record dropped, and false.

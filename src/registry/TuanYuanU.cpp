@@ -106,12 +106,12 @@ void TFrmTuanYuan::LoadTree()
 {
     DataSet* t = Table1();
     if (t->Active() ? !t->Refresh() : !t->Open()) {
-        ShowErrorText(this, t->GetErrorText());
+        ShowServerError(this, QStringLiteral("TreeNotRead"), t->GetErrorText());
         return;
     }
     DataSet d(&TDM::Instance()->dmglobal);
     if (!d.Open(QStringLiteral("select * from kf_dai_biao_dui order by DBDID"))) {
-        ShowErrorText(this, d.GetErrorText());
+        ShowServerError(this, QStringLiteral("TreeNotRead"), d.GetErrorText());
         return;
     }
     QTreeWidget* tree = TreeView1();
@@ -251,7 +251,7 @@ void TFrmTuanYuan::AddCollective()
     if (!node || (level != 1 && level != 2)) return;
     QTreeWidgetItem* delegationNode = level == 1 ? node : node->parent();
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     if (!t->Append()) return;
     if (!SetNewCode(this, t, QStringLiteral("kf_tuan_ti"), QStringLiteral("TTID"))) return;
     if (!RunCollectiveDialog(NodeKey(delegationNode))) return;
@@ -267,7 +267,7 @@ void TFrmTuanYuan::EditCollective()
     QTreeWidgetItem* node = SelectedNode();
     if (!node || NodeLevel(node) != 2) return;
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     if (!t->Locate(QStringLiteral("TTID"), NodeKey(node))) return;
     const QString delegation = t->AsString(QStringLiteral("DBDID"));
     if (!t->Edit()) return;
@@ -281,7 +281,7 @@ void TFrmTuanYuan::DeleteCollective()
     QTreeWidgetItem* node = SelectedNode();
     if (!node || NodeLevel(node) != 2) return;
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     if (!t->Locate(QStringLiteral("TTID"), NodeKey(node))) return;
     // Counted in the table: a search that hides members does not let the
     // collective go without them.
@@ -298,7 +298,7 @@ void TFrmTuanYuan::DeleteCollective()
     }
     if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!t->Delete() || !t->ApplyUpdates()) {
-        ShowErrorText(this, t->GetErrorText());
+        ShowServerError(this, QStringLiteral("NotDeleted"), t->GetErrorText());
         t->CancelUpdates();
         return;
     }

@@ -136,7 +136,7 @@ void TZhuTree::LoadTree()
     DataSet* t = m_window->Table1();
     // Re-read, so that groups written by other workstations show too.
     if (t->Active() ? !t->Refresh() : !t->Open()) {
-        ShowErrorText(m_window, t->GetErrorText());
+        ShowServerError(m_window, QStringLiteral("TreeNotRead"), t->GetErrorText());
         return;
     }
     QList<QPair<QString, QString>> rows;

@@ -40,11 +40,15 @@ void TFrmbsxmInput::FormShow()
     TBaseModalForm::FormShow();
     setWindowTitle(StateCaption(windowTitle(), m_ds));
     QStringList names;
-    TDM::Instance()->LoadClassificationList(names, m_classCodes);
+    if (!TDM::Instance()->LoadClassificationList(names, m_classCodes))
+        ShowServerError(this, QStringLiteral("ListNotRead"), TDM::Instance()->GetErrorText());
     m_ui->cboClass->clear();
     m_ui->cboClass->addItems(names);
     const QString code = m_ds ? m_ds->AsString(QStringLiteral("ClassificationCode")) : QString();
     m_ui->cboClass->setCurrentIndex(int(m_classCodes.indexOf(code)));
+    // A proposed code leaves the name to type first; without one the code comes first.
+    if (m_ui->edtXMID->text().trimmed().isEmpty()) m_ui->edtXMID->setFocus();
+    else m_ui->edtXMName->setFocus();
 }
 
 void TFrmbsxmInput::accept()

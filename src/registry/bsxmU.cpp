@@ -101,7 +101,7 @@ void TFrmbsxm::LoadTree()
     DataSet* t = Table1();
     // Re-read, so that classes written by other workstations show too.
     if (t->Active() ? !t->Refresh() : !t->Open()) {
-        ShowErrorText(this, t->GetErrorText());
+        ShowServerError(this, QStringLiteral("TreeNotRead"), t->GetErrorText());
         return;
     }
     QList<QPair<QString, QString>> rows;

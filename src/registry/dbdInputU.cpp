@@ -34,6 +34,9 @@ void TFrmdbdInput::FormShow()
 {
     TBaseModalForm::FormShow();
     setWindowTitle(StateCaption(windowTitle(), m_ds));
+    // The code is proposed by the program: the operator starts with the name,
+    // as in the athlete dialog.
+    m_ui->edtDBDName->setFocus();
 }
 
 void TFrmdbdInput::accept()

@@ -76,6 +76,25 @@ TDelegationFilter AddDelegationFilter(TBasicDataInputForm* window)
     return f;
 }
 
+bool DelegationMayBeDeleted(QWidget* parent, const QString& code, const QString& name)
+{
+    const QString where = QStringLiteral("DBDID=") + Quoted(code);
+    qlonglong counts[2] = {0, 0};
+    const char* tables[2] = {"kf_yun_dong_yuan", "kf_tuan_ti"};
+    for (int i = 0; i < 2; ++i) {
+        QString error;
+        const std::optional<qlonglong> n = TDM::Instance()->CountRecords(QString::fromLatin1(tables[i]), where, &error);
+        if (!n) {
+            ShowServerError(parent, QStringLiteral("NotCounted"), error);
+            return false;
+        }
+        counts[i] = *n;
+    }
+    if (counts[0] == 0 && counts[1] == 0) return true;
+    InformKey(parent, QStringLiteral("dbdnotempty"), {name.isEmpty() ? code : name, counts[0], counts[1]});
+    return false;
+}
+
 TFrmdbd::TFrmdbd(QWidget* parent)
     : TBasicDataInputForm(parent)
 {
@@ -126,6 +145,15 @@ void TFrmdbd::BtnEditClick()
     const QString code = q->AsString(QStringLiteral("DBDID"));
     if (!q->Edit()) return;
     EditUntilSaved(this, q, code, [this] { return SaveEdits(); });
+}
+
+void TFrmdbd::BtnDeleteClick()
+{
+    DataSet* q = Query1();
+    if (!q->Active() || q->IsEmpty()) return;
+    if (!DelegationMayBeDeleted(this, q->AsString(QStringLiteral("DBDID")), q->AsString(QStringLiteral("DBDName"))))
+        return;
+    TBasicDataInputForm::BtnDeleteClick();
 }
 
 void TFrmdbd::btnImportClick()

@@ -29,6 +29,13 @@ struct TDelegationFilter {
 };
 TDelegationFilter AddDelegationFilter(TBasicDataInputForm* window);
 
+// Whether the delegation `code` may be deleted: not while athletes or
+// collectives still name it (the lists join on the delegation, so they would
+// vanish from every list while staying in the database). Counted in the
+// tables, not in any list a search may have narrowed; a refusal names both
+// counts ("dbdnotempty"), and a count that fails refuses with the reason.
+bool DelegationMayBeDeleted(QWidget* parent, const QString& code, const QString& name);
+
 class TFrmdbd : public TBasicDataInputForm {
     Q_OBJECT
 public:
@@ -41,6 +48,8 @@ public:
     void BtnAddClick() override;
     void BtnEditClick() override;
     void btnImportClick() override;
+    // A delegation that still has athletes or collectives is kept.
+    void BtnDeleteClick() override;
 
     // Shows the delegation dialog on the current row of `ds` (in insert or
     // edit state) until `save` succeeds or the dialog is cancelled (see

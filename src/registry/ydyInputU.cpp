@@ -2,6 +2,7 @@
 #include "data/TreeCode.h"
 #include "registry/CheckList.h"
 #include "ui_ydyInputU.h"
+#include "forms/controls/FitPicture.h"
 
 #include "common/Messages.h"
 #include "common/Pictures.h"
@@ -99,7 +100,7 @@ QLineEdit* TFrmydyInput::edtidcard() const { return m_ui->edtidcard; }
 TKeyComboBox* TFrmydyInput::cboDBD() const { return m_ui->cboDBD; }
 TKeyComboBox* TFrmydyInput::cboZhu() const { return m_ui->cboZhu; }
 QListWidget* TFrmydyInput::clbXM() const { return m_ui->clbXM; }
-QLabel* TFrmydyInput::Image1() const { return m_ui->Image1; }
+TFitPicture* TFrmydyInput::Image1() const { return m_ui->Image1; }
 
 QToolButton* TFrmydyInput::photoButton(int index) const
 {
@@ -226,15 +227,8 @@ bool TFrmydyInput::setPicture(const QByteArray& bytes, QString* format)
 
 void TFrmydyInput::showPicture()
 {
-    const QPixmap p = m_ui->Image1->pixmap();
-    if (p.isNull()) {
-        // A metafile: its name fills the box.
-        m_ui->Image1->resize(m_ui->ScrollBox1->viewport()->size());
-        return;
-    }
-    // Shown at most as wide as the box, keeping its proportions.
-    const int w = qMin(p.width(), m_ui->ScrollBox1->viewport()->width());
-    m_ui->Image1->resize(w, p.height() * w / qMax(1, p.width()));
+    // The box fills the panel and scales the picture into it, keeping its proportions.
+    m_ui->Image1->update();
 }
 
 void TFrmydyInput::OpenPicture()
@@ -302,7 +296,6 @@ void TFrmydyInput::ClearPicture()
 {
     m_photo.clear();
     m_ui->Image1->clear();
-    m_ui->Image1->resize(0, 0);
 }
 
 namespace {

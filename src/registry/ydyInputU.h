@@ -13,6 +13,7 @@
 namespace Ui {
 class FrmydyInput;
 }
+class TFitPicture;
 #include "data/DataSet.h"
 class TDataBinder;
 class TKeyComboBox;
@@ -81,7 +82,7 @@ public:
     TKeyComboBox* cboDBD() const;
     TKeyComboBox* cboZhu() const;
     QListWidget* clbXM() const;
-    QLabel* Image1() const;
+    TFitPicture* Image1() const;
     QToolButton* photoButton(int index) const; // 0 open .. 4 camera
 
     void accept() override;

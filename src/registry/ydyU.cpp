@@ -175,7 +175,8 @@ void TFrmydy::selectNode(QTreeWidgetItem* node)
 void TFrmydy::LoadTree()
 {
     DataSet* t = Table1();
-    if (!t->Active()) t->Open();
+    // Without the delegations the tree keeps its root: the list still works once the server is back.
+    OpenTreeTable(this, t);
     QTreeWidget* tree = TreeView1();
     tree->setUpdatesEnabled(false);
     tree->clear();
@@ -259,7 +260,7 @@ void TFrmydy::AddDelegation()
 {
     if (!CheckRight(Right::dbd, this)) return;
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     auto save = [this, t] { return SaveRecordWithChildren(this, t, {}); };
     for (;;) {
         if (!t->Append()) return;
@@ -275,7 +276,7 @@ void TFrmydy::EditDelegation()
     QTreeWidgetItem* node = SelectedNode();
     if (!node || !node->parent()) return;
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     const QString code = NodeDelegation(node);
     if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Edit()) return;
     auto save = [this, t] { return SaveRecordWithChildren(this, t, {}); };
@@ -294,26 +295,14 @@ void TFrmydy::DeleteDelegation()
     if (!node || !node->parent()) return;
     if (!CheckRight(Right::dbd, this)) return;
     DataSet* t = Table1();
-    if (!t->Active() && !t->Open()) return;
+    if (!OpenTreeTable(this, t)) return;
     if (t->IsEmpty()) return;
     const QString code = NodeDelegation(node);
-    // Counted in the table, not in the grid: a search may hide athletes
-    // who would otherwise be left without their delegation. A count that
-    // fails refuses the delete.
-    if (!Query1()->IsEmpty()) {
-        InformKey(this, QStringLiteral("delydyfirst"));
-        return;
-    }
-    const std::optional<bool> hasAthletes =
-        HasRecords(this, QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("DBDID=") + Quoted(code));
-    if (!hasAthletes) return;
-    if (*hasAthletes) {
-        InformKey(this, QStringLiteral("delydyfirst"));
-        return;
-    }
+    const QString name = t->Locate(QStringLiteral("DBDID"), code) ? t->AsString(QStringLiteral("DBDName")) : QString();
+    if (!DelegationMayBeDeleted(this, code, name)) return;
     if (!AskYesNoKey(this, QStringLiteral("SureDelete"))) return;
     if (!t->Locate(QStringLiteral("DBDID"), code) || !t->Delete() || !t->ApplyUpdates()) {
-        ShowErrorText(this, t->GetErrorText());
+        ShowServerError(this, QStringLiteral("NotDeleted"), t->GetErrorText());
         t->CancelUpdates();
         return;
     }

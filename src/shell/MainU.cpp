@@ -19,6 +19,7 @@
 #include "forms/controls/DblClickTabControl.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
+#include "shell/DocumentKeys.h"
 #include "shell/NavigateU.h"
 
 #include <QAction>
@@ -104,6 +105,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     buildCentral();
     buildStatusBar();
     qApp->installEventFilter(new HelpKeyFilter(this));
+    new TDocumentKeys(this, [this]() -> QWidget* { return activeDocument(); });
     installEventFilter(this);
 
     // Database and host in the status bar; an empty host is the local server.

@@ -19,6 +19,7 @@
 #include "forms/SortU.h"
 #include "report/DisplayList.h"
 #include "forms/controls/DBGridH.h"
+#include "forms/controls/FitPicture.h"
 #include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
@@ -344,7 +345,7 @@ TEST_F(Browser, RefusedStatementIsLoggedShownAndLeavesAnEmptyUsableGrid)
     QTest::qWait(50);
     EXPECT_EQ(boxes.count, 1);
     EXPECT_EQ(boxes.title, GetMessageText(QStringLiteral("MTError")));
-    EXPECT_TRUE(boxes.text.startsWith(QStringLiteral("ERROR 1054: "))) << boxes.text.toStdString();
+    EXPECT_TRUE(boxes.text.contains(QStringLiteral("\n\nERROR 1054: "))) << boxes.text.toStdString();
     EXPECT_EQ(w->DBGrid1()->model()->rowCount(), 0);
     QFile log(LogFileName(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -736,7 +737,7 @@ TEST_F(Browser, AddEditDeleteSavePendingEditsFirst)
         QTest::qWait(50);
         EXPECT_EQ(yes.count, 2);
         EXPECT_EQ(yes.title, GetMessageText(QStringLiteral("MTError")));
-        EXPECT_TRUE(yes.text.startsWith(QStringLiteral("ERROR 1451"))) << yes.text.toStdString();
+        EXPECT_TRUE(yes.text.contains(QStringLiteral("\n\nERROR 1451"))) << yes.text.toStdString();
         EXPECT_EQ(db->value("select count(*) from t_reg"), QByteArray("4"));
         EXPECT_EQ(q->RecordCount(), 4);
         EXPECT_FALSE(q->UpdatesPending());
@@ -947,6 +948,18 @@ TEST_F(Browser, PhotoPanelShowsAStoredJpegAndHidesForNull)
     if (qEnvironmentVariableIsSet("DORVEX_SCREENSHOT_DIR"))
         w->grab().save(qEnvironmentVariable("DORVEX_SCREENSHOT_DIR") + QStringLiteral("/browser.png"));
     EXPECT_EQ(w->Image1()->pixmap().size(), QSize(40, 30));
+    // Never moved, the panel opens at its default height, not as a sliver;
+    // a small picture keeps its size, a large one is scaled into the box.
+    EXPECT_EQ(w->ScrollBox1()->height(), std::min(240, w->Splitter2()->height() / 2));
+    EXPECT_EQ(w->Image1()->PictureRect().size(), QSize(40, 30));
+    ASSERT_EQ(db->exec("update kf_yun_dong_yuan set Photograph=" + SqlHexLiteral(jpegBytes(QSize(1600, 1200))) +
+                       " where YDYID='000001'"),
+              QString());
+    w->UpdatePhoto();
+    const QRect shown = w->Image1()->PictureRect();
+    EXPECT_TRUE(w->Image1()->contentsRect().contains(shown)) << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(shown.width() == w->Image1()->contentsRect().width() || shown.height() == w->Image1()->contentsRect().height());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.02);
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A02"))); // NULL photograph
     EXPECT_FALSE(w->PhotoVisible());
     ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A01")));

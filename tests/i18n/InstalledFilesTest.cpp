@@ -40,6 +40,7 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
         {QStringLiteral("DSAddressUnchanged"), QStringLiteral("s")},
         {QStringLiteral("DSRegistered"), QStringLiteral("s")},
+        {QStringLiteral("dbdnotempty"), QStringLiteral("sdd")},
         {QStringLiteral("DumpFileInfo"), QStringLiteral("sss")},
         {QStringLiteral("exitsystem"), QStringLiteral("s")},
         {QStringLiteral("FailedStatement"), QStringLiteral("dd")},

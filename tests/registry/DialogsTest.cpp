@@ -4,14 +4,19 @@
 
 #include "common/Pictures.h"
 #include "common/User.h"
+#include "forms/controls/FitPicture.h"
 #include "forms/controls/KeyComboBox.h"
 #include "i18n/Language.h"
 #include "registry/CameraU.h"
+#include "registry/TuanInputU.h"
+#include "registry/grbsInputU.h"
+#include "forms/InputQueryU.h"
 #include "registry/bsxmInputU.h"
 #include "registry/dbdInputU.h"
 #include "registry/ydyInputU.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,6 +55,69 @@ protected:
 };
 
 } // namespace
+
+// ---- every dialog -------------------------------------------------------------
+
+// Each input dialog opens with the focus on its first field, never on its
+// buttons: where the program proposes the code, on the name after it.
+TEST_F(RegisterDialogs, EveryInputDialogOpensOnItsFirstField)
+{
+    Exec(QStringLiteral("insert into kf_dai_biao_dui (DBDID,DBDName) values ('0001','北京队')"));
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values ('000001','张三','0001')"));
+    Exec(QStringLiteral("insert into kf_bi_sai_xiang_mu values ('A01','长拳','0100000000')"));
+    Exec(QStringLiteral("insert into kf_ge_ren_bi_sai (YDYID,XMID) values ('000001','A01')"));
+    auto dbd = OpenTable(QStringLiteral("kf_dai_biao_dui"), kDelegationColumns, QStringLiteral("DBDID"));
+    auto ydy = OpenTable(QStringLiteral("kf_yun_dong_yuan"), kAthleteColumns, QStringLiteral("YDYID"));
+    auto xm = OpenTable(QStringLiteral("kf_bi_sai_xiang_mu"),
+                        {QStringLiteral("XMID"), QStringLiteral("XMName"), QStringLiteral("ClassificationCode")},
+                        QStringLiteral("XMID"));
+    auto tuan = OpenTable(QStringLiteral("kf_tuan_ti"), {QStringLiteral("TTID"), QStringLiteral("TTName"), QStringLiteral("DBDID")},
+                          QStringLiteral("TTID"));
+    auto grbs = OpenTable(QStringLiteral("kf_ge_ren_bi_sai"), {QStringLiteral("YDYID"), QStringLiteral("XMID")},
+                          QStringLiteral("YDYID"));
+    // Puts the data set into insert (with a proposed code) or edit state.
+    auto prepare = [](DataSet* ds, bool insert, const QString& codeField = {}, const QString& code = {}) {
+        ds->First();
+        if (!insert) return ds->Edit();
+        return ds->Append() && (codeField.isEmpty() || ds->SetValue(codeField, code));
+    };
+    struct Case {
+        const char* what;
+        std::function<QDialog*()> open; // the dialog, ready to be shown
+        const char* firstField;
+    };
+    std::vector<std::unique_ptr<QDialog>> keep;
+    auto make = [&](auto* dlg, DataSet* ds) {
+        keep.emplace_back(dlg);
+        if (ds) dlg->SetDataSource(ds);
+        return static_cast<QDialog*>(dlg);
+    };
+    const Case cases[] = {
+        {"new delegation", [&] { prepare(dbd.get(), true, "DBDID", "0002"); return make(new TFrmdbdInput, dbd.get()); }, "edtDBDName"},
+        {"delegation edited", [&] { prepare(dbd.get(), false); return make(new TFrmdbdInput, dbd.get()); }, "edtDBDName"},
+        {"new athlete", [&] { prepare(ydy.get(), true, "YDYID", "000002"); return make(new TFrmydyInput, ydy.get()); }, "edtYDYName"},
+        {"new event with a proposed code", [&] { prepare(xm.get(), true, "XMID", "A02"); return make(new TFrmbsxmInput, xm.get()); }, "edtXMName"},
+        {"new event without a code", [&] { prepare(xm.get(), true); return make(new TFrmbsxmInput, xm.get()); }, "edtXMID"},
+        {"new collective", [&] { prepare(tuan.get(), true, "TTID", "0001"); return make(new TFrmTuanInput, tuan.get()); }, "edtTTName"},
+        {"new entry", [&] { prepare(grbs.get(), true); return make(new TFrmgrbsInput, grbs.get()); }, "cboYDY"},
+        {"entry edited", [&] { prepare(grbs.get(), false); return make(new TFrmgrbsInput, grbs.get()); }, "edtS1"},
+        {"one-value input", [&] {
+             keep.emplace_back(new TFrmInputQuery);
+             return static_cast<QDialog*>(keep.back().get());
+         }, "Edit1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog* dlg = c.open();
+        ASSERT_TRUE(ShowActive(dlg));
+        QWidget* focus = dlg->focusWidget();
+        // An editable combo box holds the focus in its line edit.
+        if (focus && qobject_cast<QComboBox*>(focus->parentWidget())) focus = focus->parentWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(c.firstField));
+        dlg->reject();
+        for (DataSet* ds : {dbd.get(), ydy.get(), xm.get(), tuan.get(), grbs.get()}) ds->Cancel();
+    }
+}
 
 // ---- delegation dialog -------------------------------------------------------
 
@@ -395,9 +463,19 @@ TEST_F(RegisterDialogs, AthletePhotographFromFilesWithTheBigPictureQuestion)
     ASSERT_TRUE(dlg.SavePhoto(&error)) << error.toStdString();
     EXPECT_EQ(db->value("select Photograph from kf_yun_dong_yuan where YDYID='000001'"), big);
     dlg.ClearPicture();
-    EXPECT_EQ(dlg.Image1()->size(), QSize(0, 0));
+    EXPECT_TRUE(dlg.Image1()->pixmap().isNull());
     ASSERT_TRUE(dlg.SavePhoto(&error)) << error.toStdString();
     EXPECT_TRUE(db->value("select Photograph from kf_yun_dong_yuan where YDYID='000001'").isNull());
+    // A picture larger than the box is scaled into it, keeping its proportions.
+    {
+        const QByteArray tall = PngOfSize(0, Qt::gray, QSize(600, 900));
+        ASSERT_TRUE(dlg.LoadPictureFile(WriteFile(*folder, QStringLiteral("tall.png"), tall)));
+        const QRect shown = dlg.Image1()->PictureRect();
+        EXPECT_TRUE(dlg.Image1()->contentsRect().contains(shown)) << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(shown.width() == dlg.Image1()->contentsRect().width() ||
+                    shown.height() == dlg.Image1()->contentsRect().height());
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 600.0 / 900.0, 0.02);
+    }
     dlg.reject();
     ds->Cancel();
 

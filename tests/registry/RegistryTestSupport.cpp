@@ -65,7 +65,8 @@ void RegistryEnv::TearDown()
 
 void RegistryEnv::ClearRegisters()
 {
-    Exec(QStringLiteral("delete from kf_ge_ren_bi_sai; delete from kf_yun_dong_yuan; delete from kf_dai_biao_dui;"
+    Exec(QStringLiteral("delete from kf_tuan_ti_bi_sai; delete from kf_tuan_ti_ren_yuan; delete from kf_tuan_ti;"
+                        "delete from kf_ge_ren_bi_sai; delete from kf_yun_dong_yuan; delete from kf_dai_biao_dui;"
                         "delete from kf_bi_sai_xiang_mu; delete from kf_zhu_bie where ZID<>'0000000000';"
                         "delete from xmfl where ClassificationCode not in ('0000000000','0300000000','0400000000')"));
 }
@@ -164,9 +165,9 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-QByteArray PngOfSize(qsizetype size, QColor colour)
+QByteArray PngOfSize(qsizetype size, QColor colour, QSize pixels)
 {
-    QImage img(24, 32, QImage::Format_RGB32);
+    QImage img(pixels, QImage::Format_RGB32);
     img.fill(colour);
     QByteArray png;
     QBuffer b(&png);

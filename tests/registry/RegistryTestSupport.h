@@ -107,4 +107,4 @@ QString BalloonText();
 // Writes `bytes` into a file of the temporary folder and returns its name.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 // A valid PNG picture padded after its end to exactly `size` bytes.
-QByteArray PngOfSize(qsizetype size, QColor colour = Qt::red);
+QByteArray PngOfSize(qsizetype size, QColor colour = Qt::red, QSize pixels = QSize(24, 32));

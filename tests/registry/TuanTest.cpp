@@ -263,7 +263,7 @@ TEST_F(Collectives, RefusedRowComesBackWithEverythingTypedAndQuotesInTheCodeAreS
             if (!dlg) return;
             EXPECT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.title, Msg("MTError"));
-            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062"))) << boxes.text().toStdString();
+            EXPECT_TRUE(boxes.text().contains(QStringLiteral("\n\nERROR 1062"))) << boxes.text().toStdString();
             EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_tuan_ti_ren_yuan")), QStringLiteral("0"))
                 << "nothing of the refused collective is stored";
             EXPECT_EQ(dlg->edtTTID()->text(), QStringLiteral("0001"));

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -148,6 +150,56 @@ TEST_F(RegisterWindows, DelegationsAreAddedOneAfterAnotherWithTheNextCode)
     EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDName")).last(), name) << "shown unchanged";
 }
 
+// A delegation is deleted only when no athlete and no collective names it,
+// whichever list the operator deletes it from; the refusal says how many.
+TEST_F(RegisterWindows, DelegationWithAthletesOrCollectivesIsKeptAndTheCountsNamed)
+{
+    SeedDelegations(4);
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID) values "
+                        "('000001','张三','0001'),('000002','李四','0001'),('000003','王五','0002')"));
+    Exec(QStringLiteral("insert into kf_tuan_ti (TTID,TTName,DBDID) values ('0001','北京一队','0001'),('0002','广东一队','0003')"));
+    struct Case {
+        const char* code;
+        QString name;
+        int athletes, collectives;
+    };
+    const Case cases[] = {
+        {"0001", QStringLiteral("北京队"), 2, 1},
+        {"0002", QStringLiteral("上海队"), 1, 0},
+        {"0003", QStringLiteral("广东队"), 0, 1},
+        {"0004", QStringLiteral("四川队"), 0, 0},
+    };
+    auto register_ = Open<TFrmdbd>();
+    auto tree = Open<TFrmydy>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const bool empty = c.athletes == 0 && c.collectives == 0;
+        const QStringList expected =
+            empty ? QStringList{Msg("SureDelete")} : QStringList{Msg("dbdnotempty", {c.name, c.athletes, c.collectives})};
+        {
+            ASSERT_TRUE(register_->Query1()->Locate(QStringLiteral("DBDID"), QString::fromLatin1(c.code)));
+            BoxAnswerer boxes(QMessageBox::No);
+            register_->BtnDelete()->click();
+            EXPECT_EQ(boxes.texts, expected);
+        }
+        {
+            ClickNode(tree->TreeView1(), FindItem(tree->TreeView1(), QLatin1Char('[') + QLatin1String(c.code) + QLatin1Char(']') + c.name));
+            BoxAnswerer boxes(QMessageBox::No);
+            tree->DeleteDelegation();
+            EXPECT_EQ(boxes.texts, expected);
+        }
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_dai_biao_dui")), QStringLiteral("4"));
+    // Deleting from the register: the empty delegation goes on Yes.
+    ASSERT_TRUE(register_->Query1()->Locate(QStringLiteral("DBDID"), QStringLiteral("0004")));
+    {
+        BoxAnswerer boxes(QMessageBox::Yes);
+        register_->BtnDelete()->click();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(DBDID order by DBDID) from kf_dai_biao_dui")),
+              QStringLiteral("0001,0002,0003"));
+}
+
 TEST_F(RegisterWindows, EditingADelegationToAnExistingCodeIsRefusedInTheDialog)
 {
     SeedDelegations(3);
@@ -197,7 +249,7 @@ TEST_F(RegisterWindows, DuplicateCodeFromAnotherWorkstationIsRefusedAndNothingTy
             if (!dlg) return;
             EXPECT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.title, Msg("MTError"));
-            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062: "))) << boxes.text().toStdString();
+            EXPECT_TRUE(boxes.text().contains(QStringLiteral("\n\nERROR 1062: "))) << boxes.text().toStdString();
             EXPECT_EQ(dlg->edtDBDID()->text(), QStringLiteral("0002"));
             EXPECT_EQ(dlg->edtDBDName()->text(), QStringLiteral("甲队"));
             EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("edtLingDuiName"))->text(), QStringLiteral("张领队"));
@@ -411,7 +463,7 @@ TEST_F(RegisterWindows, AthleteRefusedByTheServerComesBackWithEntriesAndPhotogra
         [&](QWidget* d) {
             auto* dlg = As<TFrmydyInput>(d);
             if (!dlg) return;
-            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1062: "))) << boxes.text().toStdString();
+            EXPECT_TRUE(boxes.text().contains(QStringLiteral("\n\nERROR 1062: "))) << boxes.text().toStdString();
             EXPECT_EQ(dlg->edtYDYName()->text(), QStringLiteral("李四"));
             EXPECT_EQ(dlg->clbXM()->item(0)->checkState(), Qt::Checked);
             EXPECT_EQ(dlg->PictureBytes(), picture);
@@ -473,7 +525,7 @@ TEST_F(RegisterWindows, DelegationsAreAddedAndDeletedFromTheAthletesTree)
     {
         BoxAnswerer boxes(QMessageBox::Yes);
         w->DeleteDelegation();
-        EXPECT_EQ(boxes.texts, QStringList{Msg("delydyfirst")});
+        EXPECT_EQ(boxes.texts, QStringList{Msg("dbdnotempty", {QStringLiteral("上海队"), 1, 0})});
     }
     // An empty delegation goes, whatever row the delegation table was on.
     w->Table1()->First();
@@ -902,6 +954,69 @@ TEST_F(RegisterWindows, MainWindowOpensTheRegistersAsDocumentsByRight)
     EXPECT_TRUE(main.documentWindows().isEmpty());
 }
 
+// With a document window active its buttons' letters win over the main
+// menu's ("删除(&D)" over "基础资料(&D)"), on the first press, also after a
+// language change and with the focus outside the document.
+TEST_F(RegisterWindows, DocumentButtonsTakeTheirAltKeysBeforeTheMainMenu)
+{
+    SeedDelegations(2);
+    TFrmMain main;
+    main.setAskOnClose(false);
+    main.setDocumentFactory(QStringLiteral("dbd"), [] { return new TFrmdbd(nullptr); });
+    main.UpdateActions();
+    ASSERT_TRUE(ShowActive(&main));
+    main.action(QStringLiteral("dbd"))->trigger();
+    auto* dbd = qobject_cast<TFrmdbd*>(main.activeDocument());
+    ASSERT_NE(dbd, nullptr);
+    dbd->DBGrid1()->setFocus();
+    QApplication::processEvents();
+    auto* languages = main.findChild<QMenu*>(QStringLiteral("LanguageMenu"));
+    ASSERT_NE(languages, nullptr);
+    auto chooseLanguage = [&](const char* name) {
+        for (QAction* a : languages->actions())
+            if (a->objectName() == QLatin1String(name)) a->trigger();
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        Qt::Key key;
+        const char* expectedKey; // the question the button's action asks
+        int dialogs;             // dialogs the button opens
+    };
+    const Case cases[] = {
+        {"Alt+D deletes, not the menu", [] {}, Qt::Key_D, "SureDelete", 0},
+        {"Alt+N adds", [] {}, Qt::Key_N, nullptr, 1},
+        {"Alt+D with the focus on the window strip", [&] { main.findChild<QTabBar*>()->setFocus(); }, Qt::Key_D, "SureDelete", 0},
+        {"Alt+D after switching to English", [&] { chooseLanguage("ENGLISH"); }, Qt::Key_D, "SureDelete", 0},
+        {"Alt+D after switching back", [&] { chooseLanguage("CHINESE_SIMPLIFIED"); }, Qt::Key_D, "SureDelete", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_EQ(main.activeDocument(), dbd);
+        int opened = 0;
+        ModalScript script(std::vector<ModalScript::Step>(size_t(c.dialogs), [&](QWidget* d) {
+            ++opened;
+            if (auto* dlg = As<TFrmdbdInput>(d)) dlg->BitBtn2()->click();
+        }));
+        BoxAnswerer boxes(QMessageBox::No);
+        // A window manager gives the activation back to the main window when
+        // a dialog closes; the offscreen platform does not.
+        QApplication::setActiveWindow(&main);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+        QTest::keyClick(target, c.key, Qt::AltModifier);
+        EXPECT_EQ(boxes.keys(), c.expectedKey ? QStringList{QString::fromLatin1(c.expectedKey)} : QStringList{});
+        EXPECT_EQ(opened, c.dialogs);
+        EXPECT_EQ(script.unexpected, 0);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    EXPECT_EQ(CurrentLanguage(), QStringLiteral("CHINESE_SIMPLIFIED"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_dai_biao_dui")), QStringLiteral("2"));
+    EXPECT_TRUE(main.CloseAllDocuments());
+}
+
 // ---- languages and pictures ---------------------------------------------------------------
 
 TEST_F(RegisterWindows, EveryWindowHasItsCompleteSectionInBothLanguageFiles)
@@ -1028,13 +1143,96 @@ TEST_F(RegisterWindows, DelegationIsKeptWhenItsAthletesCannotBeCounted)
         w->DeleteDelegation();
         ASSERT_EQ(boxes.count(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(boxes.title, Msg("MTError"));
-        EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1205: "))) << boxes.text().toStdString();
+        EXPECT_TRUE(boxes.text().contains(QStringLiteral("\n\nERROR 1205: "))) << boxes.text().toStdString();
     }
     other.Close();
     ASSERT_TRUE(dm->dmglobal.Exec(QStringLiteral("set session lock_wait_timeout=default")));
     EXPECT_EQ(Value(QStringLiteral("select group_concat(DBDID order by DBDID) from kf_dai_biao_dui")), QStringLiteral("0001,0002"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_yun_dong_yuan")), QStringLiteral("20"));
     EXPECT_EQ(w->RootNode()->childCount(), 2);
+}
+
+// The server stops while the program runs: every action that needs it says
+// what failed, what to do ("ServerUnreachable") and then the server's own
+// text; nothing is only written to the log, no button silently does nothing,
+// and what the operator typed stays in its dialog.
+TEST_F(RegisterWindows, WithTheServerStoppedEveryFailedActionSaysWhatFailedAndWhatToDo)
+{
+    SeedDelegations(2);
+    const int port = dm->dmglobal.params().port;
+    // The connection is killed and the address answers no more, as when the
+    // server was stopped.
+    auto stop = [&] {
+        const QString id = QString::number(dm->dmglobal.ThreadId());
+        dm->dmglobal.params().port = 1;
+        Exec(QStringLiteral("kill ") + id);
+    };
+    // The delegations window is read while the server runs; then it stops and a button is pressed.
+    auto clickInDelegations = [&](QPushButton* (TBasicDataInputForm::*button)() const) {
+        return [this, button](const std::function<void()>& stopServer) {
+            auto w = Open<TFrmdbd>();
+            stopServer();
+            (w.get()->*button)()->click();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::function<void()>& stop)> act;
+        QStringList keys; // the "what failed" of every box, in order
+    };
+    const Case cases[] = {
+        {"athletes window opened, then 增加(&N)",
+         [&](const std::function<void()>& stopServer) {
+             stopServer();
+             auto w = Open<TFrmydy>();
+             w->BtnAdd()->click();
+         },
+         {"TreeNotRead", "ListNotRead", "ListNotRead"}},
+        {"a new delegation needs its code", clickInDelegations(&TBasicDataInputForm::BtnAdd), {"NoNewCode"}},
+        {"a delegation deleted", clickInDelegations(&TBasicDataInputForm::BtnDelete), {"NotCounted"}},
+        {"a delegation edited and saved",
+         [&](const std::function<void()>& stopServer) {
+             auto w = Open<TFrmdbd>();
+             QString typedAgain;
+             ModalScript script({
+                 [&](QWidget* d) {
+                     auto* dlg = As<TFrmdbdInput>(d);
+                     if (!dlg) return;
+                     Type(dlg->edtDBDName(), QStringLiteral("北京代表队"));
+                     stopServer();
+                     dlg->BitBtn1()->click();
+                 },
+                 [&](QWidget* d) {
+                     auto* dlg = As<TFrmdbdInput>(d);
+                     if (!dlg) return;
+                     typedAgain = dlg->edtDBDName()->text();
+                     dlg->BitBtn2()->click();
+                 },
+             });
+             w->BtnEdit()->click();
+             EXPECT_EQ(script.stepsRun(), 2);
+             EXPECT_EQ(typedAgain, QStringLiteral("北京代表队")) << "the dialog comes back with what was typed";
+         },
+         {"NotSaved"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            BoxAnswerer boxes(QMessageBox::Ok);
+            c.act(stop);
+            EXPECT_EQ(boxes.keys(), c.keys);
+            for (const MessageRequest& r : boxes.asked) {
+                EXPECT_EQ(r.caption, Msg("MTError"));
+                EXPECT_TRUE(r.text.startsWith(Msg(r.textKey.toLatin1().constData()) + QLatin1Char(' ') +
+                                              Msg("ServerUnreachable") + QStringLiteral("\n\nERROR 200")))
+                    << r.text.toStdString();
+            }
+        }
+        dm->dmglobal.params().port = port;
+        ASSERT_TRUE(dm->dmglobal.Open()) << dm->GetErrorText().toStdString();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(DBDName order by DBDID) from kf_dai_biao_dui")),
+              QStringLiteral("北京队,上海队"));
 }
 
 TEST_F(RegisterWindows, AthleteWhoseEntryIsRefusedLeavesNoTraceAndComesBack)
@@ -1061,7 +1259,7 @@ TEST_F(RegisterWindows, AthleteWhoseEntryIsRefusedLeavesNoTraceAndComesBack)
         [&](QWidget* d) {
             auto* dlg = As<TFrmydyInput>(d);
             if (!dlg) return;
-            EXPECT_TRUE(boxes.text().startsWith(QStringLiteral("ERROR 1644: entries closed"))) << boxes.text().toStdString();
+            EXPECT_TRUE(boxes.text().contains(QStringLiteral("\n\nERROR 1644: entries closed"))) << boxes.text().toStdString();
             EXPECT_EQ(dlg->edtYDYName()->text(), QStringLiteral("王五"));
             EXPECT_EQ(dlg->clbXM()->item(0)->checkState(), Qt::Checked);
             dlg->BitBtn2()->click();
