@@ -729,7 +729,8 @@ void TBaseDataForm::afterFetch()
 
 bool TBaseDataForm::RefreshQuery()
 {
-    if (!m_query->Active()) return false;
+    // A list that could not be read (the server was away) is read afresh.
+    if (!m_query->Active()) return RefreshData();
     if (m_query->Refresh()) return true;
     m_lastError = m_query->GetErrorText();
     WriteLog(QStringLiteral("%1: %2 %3").arg(LayoutSection(), m_lastError, m_query->SQL()));
@@ -864,7 +865,8 @@ void TBaseDataForm::saveKeyWordHistory()
 
 void TBaseDataForm::BtnSearchClick()
 {
-    if (!m_query->Active()) return;
+    // The dialog offers the list's columns: an unread list is read first.
+    if (!m_query->Active() && !RefreshData()) return;
     BeforeSearch();
     saveKeyWordHistory(); // the dialog's page 2 offers the same history
     const TConditions r = ShowSearchDialog(this, m_grid, true, true);
@@ -977,7 +979,7 @@ void TBaseDataForm::TitleClick(int logicalColumn)
 
 void TBaseDataForm::btnMoreSortClick()
 {
-    if (!m_query->Active()) return;
+    if (!m_query->Active() && !RefreshData()) return;
     TfrmSort dlg(this);
     QStringList items;
     for (int i = 0; i < m_cboFields1->count(); ++i) items << m_cboFields1->itemText(i);

@@ -1233,6 +1233,19 @@ TEST_F(RegisterWindows, WithTheServerStoppedEveryFailedActionSaysWhatFailedAndWh
     }
     EXPECT_EQ(Value(QStringLiteral("select group_concat(DBDName order by DBDID) from kf_dai_biao_dui")),
               QStringLiteral("北京队,上海队"));
+
+    // Opened while the server was away, the list is read by "刷新(&R)" once it is back.
+    {
+        BoxAnswerer boxes(QMessageBox::Ok);
+        stop();
+        auto w = Open<TFrmdbd>();
+        EXPECT_EQ(boxes.keys(), QStringList{QStringLiteral("ListNotRead")});
+        EXPECT_FALSE(w->Query1()->Active());
+        dm->dmglobal.params().port = port;
+        w->btnRefresh()->click();
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDID")), (QStringList{QStringLiteral("0001"), QStringLiteral("0002")}));
+    }
 }
 
 TEST_F(RegisterWindows, AthleteWhoseEntryIsRefusedLeavesNoTraceAndComesBack)
