@@ -135,6 +135,7 @@ QString PreparedReport::dump() const
                 break;
             }
             }
+            if (!it.printable) out.insert(out.size() - 1, QStringLiteral(" noprint"));
         }
     }
     for (const auto& o : outline)
@@ -147,7 +148,8 @@ QString PreparedReport::dump() const
 
 namespace {
 constexpr quint32 kMagic2 = 0x44525032; // "DRP2": without rotation, clips, hatches and letter spacing
-constexpr quint32 kMagic = 0x44525033;  // "DRP3"
+constexpr quint32 kMagic3 = 0x44525033; // "DRP3": every item printed
+constexpr quint32 kMagic = 0x44525034;  // "DRP4"
 }
 
 bool PreparedReport::save(const QString& fileName, QString* error) const
@@ -177,7 +179,7 @@ bool PreparedReport::save(const QString& fileName, QString* error) const
         s << p.size << qint32(p.items.size());
         for (const auto& it : p.items)
             s << quint8(it.kind) << it.shape << it.rect << it.text << it.font << quint32(it.color) << quint32(it.fill)
-              << it.penWidth << it.penStyle << it.image << it.object << it.angle << it.brush << it.clip;
+              << it.penWidth << it.penStyle << it.image << it.object << it.angle << it.brush << it.clip << it.printable;
     }
     if (s.status() != QDataStream::Ok || !f.commit()) {
         if (error) *error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
@@ -198,7 +200,8 @@ bool PreparedReport::load(const QString& fileName, QString* error)
     quint32 magic = 0;
     s >> magic;
     const bool v2 = magic == kMagic2;
-    if (magic != kMagic && !v2) {
+    const bool v3 = magic == kMagic3;
+    if (magic != kMagic && !v2 && !v3) {
         if (error) *error = QStringLiteral("%1 is not a prepared report").arg(fileName);
         return false;
     }
@@ -239,6 +242,7 @@ bool PreparedReport::load(const QString& fileName, QString* error)
             quint32 color = 0, fill = 0;
             s >> kind >> it.shape >> it.rect >> it.text >> it.font >> color >> fill >> it.penWidth >> it.penStyle >> it.image >> it.object;
             if (!v2) s >> it.angle >> it.brush >> it.clip;
+            if (!v2 && !v3) s >> it.printable;
             it.kind = DisplayItem::Kind(kind);
             it.color = color;
             it.fill = fill;
@@ -256,7 +260,7 @@ bool PreparedReport::load(const QString& fileName, QString* error)
 
 // ---------------------------------------------------------------- painting
 
-void PaintPage(QPainter& painter, const PreparedReport& report, int page)
+void PaintPage(QPainter& painter, const PreparedReport& report, int page, PaintTarget target)
 {
     if (page < 0 || page >= report.pages.size()) return;
     const auto& pg = report.pages[page];
@@ -266,6 +270,7 @@ void PaintPage(QPainter& painter, const PreparedReport& report, int page)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     int currentFont = -2;
     for (const auto& it : pg.items) {
+        if (!it.printable && target == PaintTarget::Output) continue;
         switch (it.kind) {
         case DisplayItem::Rect: {
             painter.setPen(qAlpha(it.color) ? QPen(QColor::fromRgba(it.color), it.penWidth, Qt::PenStyle(it.penStyle)) : QPen(Qt::NoPen));
@@ -317,7 +322,7 @@ std::vector<std::vector<const DisplayItem*>> PageRows(const PreparedReport& repo
     // share a printed line.
     std::vector<const DisplayItem*> texts;
     for (const auto& it : report.pages[page].items)
-        if (it.kind == DisplayItem::Text && !it.text.isEmpty()) texts.push_back(&it);
+        if (it.kind == DisplayItem::Text && it.printable && !it.text.isEmpty()) texts.push_back(&it);
     std::stable_sort(texts.begin(), texts.end(), [](auto a, auto b) { return a->rect.center().y() < b->rect.center().y(); });
     double rowY = -1e9, rowH = 0;
     for (auto* t : texts) {

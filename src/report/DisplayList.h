@@ -43,6 +43,7 @@ struct DisplayItem {
                                // which is the run's unrotated box
     quint8 brush = 1;          // rectangles: Qt::BrushStyle of the fill (hatches)
     QRectF clip;               // text: drawn only inside this box (empty: not clipped)
+    bool printable = true;     // false: the preview shows it, printer and exports leave it out
 
     // Moves the item with its clip box.
     void translate(double dx, double dy)
@@ -89,12 +90,16 @@ struct PreparedReport {
     bool load(const QString& fileName, QString* error);
 };
 
+// Where a page is painted: the screen shows every item, printed output
+// (printer, PDF, pictures) leaves out the items that do not print.
+enum class PaintTarget { Output, Screen };
+
 // Paints one page with the painter's current transform mapping page pixels
 // (96 per inch) to the device.
-void PaintPage(QPainter& painter, const PreparedReport& report, int page);
+void PaintPage(QPainter& painter, const PreparedReport& report, int page, PaintTarget target = PaintTarget::Output);
 
-// The page's text runs grouped into printed lines (top to bottom), each
-// line's runs from left to right.
+// The page's printed text runs grouped into printed lines (top to bottom),
+// each line's runs from left to right.
 std::vector<std::vector<const DisplayItem*>> PageRows(const PreparedReport& report, int page);
 
 // Text of the page's text runs in reading order, one printed line per row

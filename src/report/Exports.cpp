@@ -365,6 +365,7 @@ bool ExportHtml(const PreparedReport& r, const QString& fileName, QString* error
         s << "<div class=\"page\" id=\"page" << (i + 1) << "\" style=\"width:" << px(p.size.width()) << "px;height:" << px(p.size.height()) << "px\">\n";
         s << "<svg width=\"" << px(p.size.width()) << "\" height=\"" << px(p.size.height()) << "\">";
         for (const auto& it : p.items) {
+            if (!it.printable) continue;
             if (it.kind == DisplayItem::Line) {
                 s << "<line x1=\"" << px(it.rect.left()) << "\" y1=\"" << px(it.rect.top()) << "\" x2=\"" << px(it.rect.right())
                   << "\" y2=\"" << px(it.rect.bottom()) << "\" stroke=\"" << cssColor(it.color) << "\" stroke-width=\"" << px(it.penWidth) << "\"/>";
@@ -381,6 +382,7 @@ bool ExportHtml(const PreparedReport& r, const QString& fileName, QString* error
         }
         s << "</svg>\n";
         for (const auto& it : p.items) {
+            if (!it.printable) continue;
             if (it.kind == DisplayItem::Text) {
                 const FontEntry f = r.fonts.value(it.font);
                 s << "<div style=\"left:" << px(it.rect.left()) << "px;top:" << px(it.rect.top()) << "px;font-family:'"
@@ -487,7 +489,7 @@ bool ExportXlsx(const PreparedReport& r, const QString& fileName, QString* error
     std::vector<double> edges;
     for (int i = 0; i < r.pages.size(); ++i)
         for (const auto& it : r.pages[i].items)
-            if (it.kind == DisplayItem::Text && !it.text.isEmpty()) edges.push_back(it.rect.left());
+            if (it.kind == DisplayItem::Text && it.printable && !it.text.isEmpty()) edges.push_back(it.rect.left());
     std::sort(edges.begin(), edges.end());
     std::vector<double> columns;
     for (double e : edges)

@@ -449,6 +449,7 @@ View readView(const XmlNode& n, QSet<QString>* unknown)
         a.color("Fill.ForeColor", &v.fillForeColor);
         a.str("DataSetName", &v.dataSetName);
         a.str("DataField", &v.dataField);
+        a.boolean("Printable", &v.printable);
     }
     if (v.kind == ViewKind::Picture) {
         if (auto s = a.take("Picture.PropData")) v.picture = PictureFromPropData(*s);
@@ -711,6 +712,7 @@ XmlNode writeView(const View& v)
         if (v.fillForeColor != d.fillForeColor) o.always("Fill.ForeColor", QString::number(v.fillForeColor));
         o.str("Fill.Style", v.fillStyle, d.fillStyle);
         o.frame(v.frame);
+        o.boolean("Printable", v.printable, d.printable);
     }
     if (v.kind == ViewKind::Picture) {
         o.boolean("Center", v.center, d.center);

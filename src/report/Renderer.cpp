@@ -695,6 +695,7 @@ Laid Run::layout(const Band& band)
 void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<DisplayItem>* items)
 {
     m_view = &v;
+    const qsizetype firstItem = items->size();
     auto known = m_viewObjects.find(&v);
     if (known == m_viewObjects.end()) known = m_viewObjects.emplace(&v, m_out->objectIndex(v.name)).first;
     const int object = known->second;
@@ -941,6 +942,8 @@ void Run::layoutView(const Band& band, const View& v, double bandHeight, QList<D
     }
     case ViewKind::Unknown: break;
     }
+    if (!v.printable)
+        for (qsizetype i = firstItem; i < items->size(); ++i) (*items)[i].printable = false;
     m_view = nullptr;
 }
 

@@ -54,6 +54,9 @@ struct View {
     QString className;
     QString name;
     double left = 0, top = 0, width = 0, height = 0;
+    // False: shown in the preview and the designer but left out of what is
+    // printed and exported (a scan of pre-printed paper to design over).
+    bool printable = true;
 
     // memo
     QString text;

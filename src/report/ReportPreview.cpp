@@ -35,7 +35,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.scale(m_owner->zoom(), m_owner->zoom());
-        PaintPage(p, m_owner->report(), m_owner->currentPage());
+        PaintPage(p, m_owner->report(), m_owner->currentPage(), PaintTarget::Screen);
         if (m_owner->foundPage() == m_owner->currentPage()) {
             p.setPen(QPen(QColor(255, 140, 0), 1.5));
             p.setBrush(QColor(255, 230, 0, 90));
@@ -164,7 +164,7 @@ void ReportPreview::fillThumbnails()
         img.fill(Qt::white);
         QPainter p(&img);
         p.scale(scale, scale);
-        PaintPage(p, m_report, m_thumbNext);
+        PaintPage(p, m_report, m_thumbNext, PaintTarget::Screen);
         p.end();
         if (QListWidgetItem* item = ui->lstThumbnails->item(m_thumbNext)) item->setIcon(QIcon(QPixmap::fromImage(img)));
     }

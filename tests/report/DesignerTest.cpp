@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -553,6 +554,217 @@ TEST_F(Designer, TallerBandsPushTheNextOnesDown)
     EXPECT_EQ(doc->selection(), QStringList{QStringLiteral("MemoH0")});
     d->action("actUndo")->trigger();
     EXPECT_DOUBLE_EQ(doc->bandTop(QStringLiteral("Header1")), headerTop);
+}
+
+} // namespace
+
+namespace {
+
+// A scan of certificate paper that does not print: the designer shows it,
+// its panel's "Printable" box is unticked and undoable, and saving keeps it.
+TEST_F(Designer, PictureThatDoesNotPrintShowsWhileDesigning)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("certificate")));
+    DesignerDocument* doc = d->document();
+    const QString scan = QStringLiteral("PaperScan");
+    ASSERT_NE(doc->view(scan), nullptr);
+    EXPECT_FALSE(doc->view(scan)->printable);
+    // drawn on the design page: left of the red border, inside the scan
+    const QImage shot = d->canvas()->grab().toImage();
+    const QPointF probe = d->canvas()->toWidget(QPointF(8, doc->bandTop(QStringLiteral("MasterData1")) + 300));
+    EXPECT_EQ(shot.pixel(probe.toPoint()) & 0xFFFFFF, 0xFFF0C0u);
+
+    doc->setSelection({scan});
+    auto* printable = qobject_cast<QCheckBox*>(d->properties()->editor(QStringLiteral("Printable")));
+    ASSERT_NE(printable, nullptr);
+    EXPECT_TRUE(d->properties()->rowVisible(QStringLiteral("Printable")));
+    EXPECT_FALSE(printable->isChecked());
+    printable->click();
+    EXPECT_TRUE(doc->view(scan)->printable);
+    d->action("actUndo")->trigger();
+    EXPECT_FALSE(doc->view(scan)->printable);
+    EXPECT_FALSE(printable->isChecked());
+
+    // Saved as read: the attribute stays, and so does the picture.
+    QTemporaryDir dir;
+    ASSERT_TRUE(d->saveAs(dir.filePath(QStringLiteral("c.fr3"))));
+    Report back;
+    QString error;
+    ASSERT_TRUE(LoadFr3File(dir.filePath(QStringLiteral("c.fr3")), &back, &error)) << error.toStdString();
+    const View& saved = back.pages.front().bands.front().views.front();
+    EXPECT_EQ(saved.name, scan);
+    EXPECT_FALSE(saved.printable);
+    EXPECT_FALSE(saved.picture.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Every design page of a template is edited on its own tab: objects there
+// move, the page's setup changes that page only, undo shows the page of
+// the change, and saving writes each page back.
+TEST_F(Designer, EveryDesignPageIsEditable)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("two.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="5.4.6">
+ <TfrxReportPage Name="Cover" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+  <TfrxReportTitle Name="Title1" Left="0" Top="20" Width="718.11" Height="60">
+   <TfrxMemoView Name="MemoOne" Left="20" Top="8" Width="200" Height="24" Text="TITLE ONE"/>
+  </TfrxReportTitle>
+ </TfrxReportPage>
+ <TfrxReportPage Name="Results" PaperWidth="297" PaperHeight="210" Orientation="poLandscape" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+  <TfrxReportTitle Name="Title2" Left="0" Top="20" Width="1046.93" Height="80">
+   <TfrxMemoView Name="MemoTwo" Left="40" Top="12" Width="200" Height="24" Text="TITLE TWO"/>
+  </TfrxReportTitle>
+ </TfrxReportPage>
+</TfrxReport>)");
+    }
+    auto d = Open(file);
+    DesignerDocument* doc = d->document();
+    QTabBar* tabs = d->pageTabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Cover"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Results"));
+    EXPECT_EQ(doc->currentPage(), 0);
+    EXPECT_NE(doc->view(QStringLiteral("MemoOne")), nullptr);
+    EXPECT_EQ(doc->view(QStringLiteral("MemoTwo")), nullptr);
+    const QSize portrait = d->canvas()->size();
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(doc->currentPage(), 1);
+    EXPECT_EQ(doc->page()->name, QStringLiteral("Results"));
+    EXPECT_GT(d->canvas()->width(), portrait.width()); // the landscape paper
+    const QRectF at = d->canvas()->widgetRect(QStringLiteral("MemoTwo"));
+    Drag(d->canvas(), at.center(), at.center() + QPointF(40, 20));
+    EXPECT_EQ(doc->selection(), QStringList{QStringLiteral("MemoTwo")});
+    EXPECT_DOUBLE_EQ(doc->view(QStringLiteral("MemoTwo"))->left, 80);
+    EXPECT_DOUBLE_EQ(doc->view(QStringLiteral("MemoTwo"))->top, 32);
+    // this page's setup only
+    doc->setSelection({});
+    d->properties()->commit(QStringLiteral("Page.LeftMargin"), 20.0);
+    EXPECT_DOUBLE_EQ(doc->report().pages[1].leftMargin, 20);
+    EXPECT_DOUBLE_EQ(doc->report().pages[0].leftMargin, 10);
+
+    // Back on the first page, undo of the move shows the second one again.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(doc->currentPage(), 0);
+    d->action("actUndo")->trigger();
+    d->action("actUndo")->trigger();
+    EXPECT_EQ(doc->currentPage(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(doc->view(QStringLiteral("MemoTwo"))->left, 40);
+    EXPECT_DOUBLE_EQ(doc->report().pages[1].leftMargin, 10);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    d->action("actRedo")->trigger();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // The first page by keyboard: Tab walks its objects, arrows move them.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    d->canvas()->setFocus();
+    QTest::keyClick(d->canvas(), Qt::Key_Tab);
+    ASSERT_EQ(doc->selection(), QStringList{QStringLiteral("MemoOne")});
+    QTest::keyClick(d->canvas(), Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(doc->view(QStringLiteral("MemoOne"))->top, 12);
+
+    ASSERT_TRUE(d->save());
+    Report saved;
+    QString error;
+    ASSERT_TRUE(LoadFr3File(file, &saved, &error)) << error.toStdString();
+    ASSERT_EQ(saved.pages.size(), 2u);
+    EXPECT_DOUBLE_EQ(saved.pages[0].bands[0].views[0].top, 12);
+    EXPECT_DOUBLE_EQ(saved.pages[1].bands[0].views[0].left, 80);
+    EXPECT_DOUBLE_EQ(saved.pages[1].leftMargin, 10);
+    EXPECT_TRUE(saved.pages[1].landscape);
+}
+
+} // namespace
+
+namespace {
+
+// An object dragged onto another band becomes that band's, where it was
+// dropped; several at once keep their distances; one undo step puts them
+// back in their band at their place; the saved template prints them there.
+TEST_F(Designer, DragMovesObjectsBetweenBands)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("score")));
+    DesignerDocument* doc = d->document();
+    DesignerCanvas* canvas = d->canvas();
+    const QString cell = QStringLiteral("MemoD2");
+    ASSERT_EQ(doc->bandOf(cell), QStringLiteral("MasterData1"));
+    const View before = *doc->view(cell);
+    const auto indexIn = [&](const QString& band, const QString& name) {
+        const auto& views = doc->band(band)->views;
+        for (size_t i = 0; i < views.size(); ++i)
+            if (views[i].name == name) return int(i);
+        return -1;
+    };
+    const int indexBefore = indexIn(QStringLiteral("MasterData1"), cell);
+
+    // Into the footer, 12 px below its top edge, between its two texts.
+    const double footerTop = doc->bandTop(QStringLiteral("Footer1"));
+    const QRectF at = canvas->widgetRect(cell);
+    const QPointF grab = at.topLeft() + QPointF(10, 6);
+    const QPointF drop = canvas->toWidget(QPointF(400 + 10, footerTop + 12 + 6));
+    Drag(canvas, grab, drop);
+    ASSERT_EQ(doc->bandOf(cell), QStringLiteral("Footer1"));
+    const View* moved = doc->view(cell);
+    EXPECT_DOUBLE_EQ(moved->left, 400);
+    EXPECT_DOUBLE_EQ(moved->top, 12);
+    EXPECT_EQ(doc->selection(), QStringList{cell});
+    EXPECT_EQ(doc->undoStack()->count(), 1);
+    EXPECT_EQ(d->canvas()->widgetRect(cell).topLeft(), canvas->toWidget(QPointF(400, footerTop + 12)));
+
+    d->action("actUndo")->trigger();
+    ASSERT_EQ(doc->bandOf(cell), QStringLiteral("MasterData1"));
+    EXPECT_EQ(indexIn(QStringLiteral("MasterData1"), cell), indexBefore);
+    EXPECT_DOUBLE_EQ(doc->view(cell)->top, before.top);
+    EXPECT_FALSE(d->isModified());
+    d->action("actRedo")->trigger();
+    EXPECT_EQ(doc->bandOf(cell), QStringLiteral("Footer1"));
+
+    // Two objects of different bands into the page header: both go, the
+    // second keeps its distance to the first.
+    const QString title = QStringLiteral("MemoTitle");
+    const QString judge = QStringLiteral("MemoJudge");
+    ASSERT_EQ(doc->bandOf(title), QStringLiteral("PageHeader1"));
+    const QRectF judgeAt = doc->pageRect(judge), cellAt = doc->pageRect(cell);
+    Click(canvas, canvas->widgetRect(judge).center());
+    Click(canvas, canvas->widgetRect(cell).center(), Qt::ControlModifier);
+    ASSERT_EQ(doc->selection(), (QStringList{judge, cell}));
+    const double headerTop = doc->bandTop(QStringLiteral("PageHeader1"));
+    const QPointF from = canvas->widgetRect(judge).topLeft() + QPointF(4, 4);
+    const QPointF to = canvas->toWidget(QPointF(judgeAt.left() + 4, headerTop + 40 + 4));
+    Drag(canvas, from, to);
+    EXPECT_EQ(doc->bandOf(judge), QStringLiteral("PageHeader1"));
+    EXPECT_EQ(doc->bandOf(cell), QStringLiteral("PageHeader1"));
+    EXPECT_DOUBLE_EQ(doc->view(judge)->top, 40);
+    EXPECT_NEAR(doc->pageRect(cell).top() - doc->pageRect(judge).top(), cellAt.top() - judgeAt.top(), 0.01);
+    EXPECT_EQ(doc->undoStack()->count(), 2);
+
+    // Saved and printed: the cell prints once, in the page header, not per row.
+    d->action("actUndo")->trigger();
+    QTemporaryDir dir;
+    ASSERT_TRUE(d->saveAs(dir.filePath(QStringLiteral("m.fr3"))));
+    Report saved;
+    QString error;
+    ASSERT_TRUE(LoadFr3File(dir.filePath(QStringLiteral("m.fr3")), &saved, &error)) << error.toStdString();
+    const PreparedReport out = RenderAthletes(saved);
+    int cells = 0;
+    double cellY = -1, footerLine = -1;
+    for (const auto& it : out.pages[0].items) {
+        if (it.object < 0) continue;
+        if (out.objectNames[it.object] == cell && it.kind == DisplayItem::Text) cells++, cellY = it.rect.top();
+        if (out.objectNames[it.object] == QStringLiteral("MemoCount") && it.kind == DisplayItem::Text) footerLine = it.rect.top();
+    }
+    EXPECT_EQ(cells, 1);
+    EXPECT_GT(cellY, 0);
+    EXPECT_NEAR(cellY, footerLine, 60); // in the footer's room
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -297,4 +298,80 @@ TEST(ReportExport, TurnedClippedAndHatchedOutput)
     EXPECT_EQ(back.dump(), out.dump());
     EXPECT_TRUE(out.dump().contains(QStringLiteral(" rot90.00 clip ")));
     EXPECT_TRUE(out.dump().contains(QStringLiteral(" brush13")));
+}
+
+// The scan of pre-printed certificate paper shows in the preview but never
+// reaches the paper: the printer, PDF and picture exports leave it out, and
+// a text that does not print is missing from every export.
+TEST(ReportExport, ObjectsThatDoNotPrintStayOnScreen)
+{
+    const PreparedReport r = rendered("certificate", 1);
+    ASSERT_EQ(r.pages.size(), 1);
+    // left of the border, inside the scan (pale yellow)
+    const QPoint probe(45, 400);
+    auto painted = [&](PaintTarget target) {
+        QImage img(r.pages[0].size.toSize(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PaintPage(p, r, 0, target);
+        p.end();
+        return img.pixel(probe) & 0xFFFFFF;
+    };
+    EXPECT_EQ(painted(PaintTarget::Screen), 0xFFF0C0u);
+    EXPECT_EQ(painted(PaintTarget::Output), 0xFFFFFFu);
+
+    QTemporaryDir dir;
+    QString err;
+    auto imagesIn = [&](const QString& pdf) {
+        // "pdfimages -list": two heading lines, then one line per picture
+        const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return int(lines.size()) - 2;
+    };
+    const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+    ASSERT_TRUE(ExportPdf(r, pdf, &err)) << err.toStdString();
+    EXPECT_EQ(imagesIn(pdf), 1); // the emblem only
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    ASSERT_TRUE(PrintPreparedReport(r, &printer, &err)) << err.toStdString();
+    EXPECT_EQ(imagesIn(printer.outputFileName()), 1);
+    QStringList files;
+    ASSERT_TRUE(ExportImages(r, dir.filePath(QStringLiteral("c.png")), ExportFormat::Png, 96, &files, &err)) << err.toStdString();
+    EXPECT_EQ(QImage(files.value(0)).pixel(probe) & 0xFFFFFF, 0xFFFFFFu);
+    ASSERT_TRUE(ExportHtml(r, dir.filePath(QStringLiteral("c.html")), &err));
+    QFile html(dir.filePath(QStringLiteral("c.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_EQ(html.readAll().count("<img"), 1);
+
+    // A text that does not print, in every export that carries text.
+    Report t;
+    ASSERT_TRUE(ReadFr3(R"(<?xml version="1.0"?>
+<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="60" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5">
+ <TfrxReportTitle Name="T" Top="0" Height="40">
+  <TfrxMemoView Name="Kept" Left="0" Top="0" Width="150" Height="20" Text="PRINTED"/>
+  <TfrxMemoView Name="Proof" Left="160" Top="0" Width="150" Height="20" Printable="False" Text="PROOFONLY"/>
+ </TfrxReportTitle>
+</TfrxReportPage></TfrxReport>)",
+                        &t, &err))
+        << err.toStdString();
+    PreparedReport out;
+    ASSERT_TRUE(RenderReport(t, RenderOptions{}, &out, &err)) << err.toStdString();
+    EXPECT_EQ(PageLines(out, 0), QStringList{QStringLiteral("PRINTED")});
+    struct Case { ExportFormat format; const char* ext; } cases[] = {
+        {ExportFormat::Pdf, "pdf"}, {ExportFormat::Text, "txt"}, {ExportFormat::Html, "html"}, {ExportFormat::Rtf, "rtf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const QString file = dir.filePath(QStringLiteral("t.") + QLatin1String(c.ext));
+        ASSERT_TRUE(ExportReport(out, file, c.format, &err)) << err.toStdString();
+        QString text;
+        if (c.format == ExportFormat::Pdf) {
+            text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(f.readAll());
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("PRINTED"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("PROOFONLY"))) << text.toStdString();
+    }
 }

@@ -432,6 +432,15 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* e)
     m_lastPage = pos;
     const QPointF d = pos - m_pressPage;
     if (m_drag == Drag::Move) {
+        // A click, or a hand that shook a little, moves nothing: an object
+        // off the grid would otherwise jump onto it.
+        if ((d * m_zoom).manhattanLength() < 3) {
+            if (!m_dragNow.isEmpty()) {
+                m_dragNow.clear();
+                update();
+            }
+            return;
+        }
         // The first selected object lands on the grid; the others keep their distance.
         const QString lead = m_doc->selection().value(0);
         const QRectF leadStart = m_dragStart.value(lead);
@@ -473,6 +482,10 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* e)
             if (m_dragNow.contains(name) && m_dragNow.value(name) != m_dragStart.value(name))
                 changes.append({name, m_dragStart.value(name), m_dragNow.value(name)});
         m_dragNow.clear();
+        if (drag == Drag::Move && !changes.isEmpty() && moveIntoBand(changes, bandAt(m_lastPage), m_lastPage.y() - m_pressPage.y())) {
+            update();
+            return;
+        }
         if (!changes.isEmpty())
             m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, drag == Drag::Move ? tr("Move") : tr("Size")));
         update();
@@ -499,6 +512,50 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* e)
             m_doc->undoStack()->push(
                 new PropertyCommand(m_doc, PropertyCommand::BandTarget, {m_dragBand}, QStringLiteral("Band.Height"), h));
     }
+}
+
+bool DesignerCanvas::moveIntoBand(const QList<GeometryChange>& changes, const QString& target, double dragY)
+{
+    const Band* to = m_doc->band(target);
+    if (!to) return false; // dropped beside the bands: each object stays where it belongs
+    QList<GeometryChange> stay;
+    QList<ViewsCommand::Item> out, in;
+    QStringList names;
+    double dy = 0;
+    bool first = true;
+    for (const GeometryChange& c : changes) {
+        Band* from = nullptr;
+        const View* v = m_doc->view(c.view, &from);
+        if (!v) continue;
+        if (from == to) {
+            stay.append(c);
+            continue;
+        }
+        // The place on the page it was dropped at, in the target band's
+        // terms: across, as shown while dragging; down, by the mouse's own
+        // way, since the bands need not lie on the grid. The first object
+        // lands on the grid of its new band, the others keep their distance.
+        const QPointF onPage(c.after.left() + (from ? from->left : 0.0),
+                             c.before.top() + dragY + (from ? m_doc->shownTop(*from) : 0.0));
+        View moved = *v;
+        moved.left = onPage.x() - to->left;
+        moved.top = onPage.y() - m_doc->shownTop(*to);
+        if (first) dy = snap(moved.top) - moved.top;
+        first = false;
+        moved.top += dy;
+        out.append({from ? from->name : QString(), -1, *v});
+        in.append({target, -1, moved});
+    }
+    if (in.isEmpty()) return false;
+    for (const GeometryChange& c : changes) names << c.view;
+    QUndoStack* undo = m_doc->undoStack();
+    undo->beginMacro(tr("Move"));
+    if (!stay.isEmpty()) undo->push(new GeometryCommand(m_doc, stay, tr("Move")));
+    undo->push(new ViewsCommand(m_doc, out, true, tr("Move")));
+    undo->push(new ViewsCommand(m_doc, in, false, tr("Move")));
+    undo->endMacro();
+    m_doc->setSelection(names);
+    return true;
 }
 
 void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* e)

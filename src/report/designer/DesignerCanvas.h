@@ -16,6 +16,7 @@
 namespace report::designer {
 
 class DesignerDocument;
+struct GeometryChange;
 
 class DesignerCanvas : public QWidget {
     Q_OBJECT
@@ -68,6 +69,11 @@ private:
     QString bandAt(const QPointF& pagePos) const;
     QString bandEdgeAt(const QPointF& pagePos) const;
     double snap(double v) const;
+    // A drag released over another band: the dragged objects from other
+    // bands (or from the page) become that band's, at the place they were
+    // dropped (dragY: how far the mouse went down), as one undo step.
+    // False when there is nothing to move over.
+    bool moveIntoBand(const QList<GeometryChange>& changes, const QString& target, double dragY);
     QSizeF paperPx() const;
     QPointF originPx() const;
     void updateGeometryHint();

@@ -23,6 +23,7 @@ void DesignerDocument::setReport(Report report)
     if (m_report.datasets.empty())
         m_report.datasets.push_back({QStringLiteral("frxDBDataset1"), QStringLiteral("frxDBDataset1")});
     m_undo.clear();
+    m_pageIndex = 0;
     m_selection.clear();
     m_selectedBand.clear();
     layoutBands();
@@ -30,8 +31,24 @@ void DesignerDocument::setReport(Report report)
     Q_EMIT selectionChanged();
 }
 
-Page* DesignerDocument::page() { return m_report.pages.empty() ? nullptr : &m_report.pages.front(); }
-const Page* DesignerDocument::page() const { return m_report.pages.empty() ? nullptr : &m_report.pages.front(); }
+Page* DesignerDocument::page()
+{
+    return m_pageIndex >= 0 && m_pageIndex < int(m_report.pages.size()) ? &m_report.pages[m_pageIndex] : nullptr;
+}
+
+const Page* DesignerDocument::page() const { return const_cast<DesignerDocument*>(this)->page(); }
+
+void DesignerDocument::setCurrentPage(int index)
+{
+    if (index == m_pageIndex || index < 0 || index >= int(m_report.pages.size())) return;
+    m_pageIndex = index;
+    m_selection.clear();
+    m_selectedBand.clear();
+    layoutBands();
+    Q_EMIT currentPageChanged(index);
+    Q_EMIT changed();
+    Q_EMIT selectionChanged();
+}
 
 View* DesignerDocument::view(const QString& name, Band** band)
 {
@@ -156,8 +173,7 @@ void DesignerDocument::notifyChanged()
 // ---- GeometryCommand -------------------------------------------------------
 
 GeometryCommand::GeometryCommand(DesignerDocument* doc, QList<GeometryChange> changes, const QString& text, bool mergeable)
-    : QUndoCommand(text)
-    , m_doc(doc)
+    : PageCommand(doc, text)
     , m_changes(std::move(changes))
     , m_mergeable(mergeable)
 {
@@ -165,6 +181,7 @@ GeometryCommand::GeometryCommand(DesignerDocument* doc, QList<GeometryChange> ch
 
 void GeometryCommand::apply(bool after)
 {
+    showPage();
     for (const GeometryChange& c : m_changes)
         if (View* v = m_doc->view(c.view)) {
             const QRectF& r = after ? c.after : c.before;
@@ -192,7 +209,7 @@ bool GeometryCommand::mergeWith(const QUndoCommand* other)
 // ---- PropertyCommand -------------------------------------------------------
 
 PropertyCommand::PropertyCommand(DesignerDocument* doc, Target target, QStringList names, QString key, QVariant after)
-    : m_doc(doc)
+    : PageCommand(doc)
     , m_target(target)
     , m_names(std::move(names))
     , m_key(std::move(key))
@@ -226,6 +243,7 @@ QString nameAfter(const QString& key, const QString& name, const QVariant& value
 
 void PropertyCommand::redo()
 {
+    showPage();
     for (const QString& name : m_names) {
         if (m_target == ViewTarget) {
             if (View* v = m_doc->view(name)) FindViewProperty(m_key)->set(*v, m_after);
@@ -240,6 +258,7 @@ void PropertyCommand::redo()
 
 void PropertyCommand::undo()
 {
+    showPage();
     for (const View& before : m_views)
         if (View* v = m_doc->view(nameAfter(m_key, before.name, m_after))) *v = before;
     for (const Band& before : m_bands)
@@ -260,8 +279,7 @@ void PropertyCommand::undo()
 // ---- ViewsCommand ----------------------------------------------------------
 
 ViewsCommand::ViewsCommand(DesignerDocument* doc, QList<Item> items, bool remove, const QString& text)
-    : QUndoCommand(text)
-    , m_doc(doc)
+    : PageCommand(doc, text)
     , m_items(std::move(items))
     , m_remove(remove)
 {
@@ -301,14 +319,22 @@ void ViewsCommand::erase()
     m_doc->notifyChanged();
 }
 
-void ViewsCommand::redo() { m_remove ? erase() : insert(); }
-void ViewsCommand::undo() { m_remove ? insert() : erase(); }
+void ViewsCommand::redo()
+{
+    showPage();
+    m_remove ? erase() : insert();
+}
+
+void ViewsCommand::undo()
+{
+    showPage();
+    m_remove ? insert() : erase();
+}
 
 // ---- BandCommand -----------------------------------------------------------
 
 BandCommand::BandCommand(DesignerDocument* doc, Band band, int index, bool remove, const QString& text)
-    : QUndoCommand(text)
-    , m_doc(doc)
+    : PageCommand(doc, text)
     , m_band(std::move(band))
     , m_index(index)
     , m_remove(remove)
@@ -337,7 +363,16 @@ void BandCommand::erase()
     m_doc->notifyChanged();
 }
 
-void BandCommand::redo() { m_remove ? erase() : insert(); }
-void BandCommand::undo() { m_remove ? insert() : erase(); }
+void BandCommand::redo()
+{
+    showPage();
+    m_remove ? erase() : insert();
+}
+
+void BandCommand::undo()
+{
+    showPage();
+    m_remove ? insert() : erase();
+}
 
 } // namespace report::designer

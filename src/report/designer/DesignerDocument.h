@@ -27,8 +27,13 @@ public:
     Report& report() { return m_report; }
     QUndoStack* undoStack() { return &m_undo; }
 
+    // The design page being edited; views, bands and geometry below are
+    // those of this page. Changing it clears the selection.
     Page* page();
     const Page* page() const;
+    int currentPage() const { return m_pageIndex; }
+    int pageCount() const { return int(m_report.pages.size()); }
+    void setCurrentPage(int index);
 
     View* view(const QString& name, Band** band = nullptr);
     const View* view(const QString& name) const;
@@ -59,11 +64,13 @@ public:
 Q_SIGNALS:
     void changed();
     void selectionChanged();
+    void currentPageChanged(int index);
 
 private:
     void layoutBands();
 
     Report m_report;
+    int m_pageIndex = 0;
     QUndoStack m_undo;
     QHash<QString, double> m_shownTops;
     QStringList m_selection;
@@ -71,6 +78,23 @@ private:
 };
 
 // ---- commands --------------------------------------------------------------
+
+// A change made on one design page: undo and redo show that page first,
+// so the operator sees what they take back.
+class PageCommand : public QUndoCommand {
+public:
+    explicit PageCommand(DesignerDocument* doc, const QString& text = {})
+        : QUndoCommand(text)
+        , m_doc(doc)
+        , m_pageIndex(doc->currentPage())
+    {
+    }
+
+protected:
+    void showPage() { m_doc->setCurrentPage(m_pageIndex); }
+    DesignerDocument* m_doc;
+    int m_pageIndex;
+};
 
 struct GeometryChange {
     QString view;
@@ -80,7 +104,7 @@ struct GeometryChange {
 
 // Moves and sizes views. Keyboard nudges of the same selection merge into
 // one step.
-class GeometryCommand : public QUndoCommand {
+class GeometryCommand : public PageCommand {
 public:
     GeometryCommand(DesignerDocument* doc, QList<GeometryChange> changes, const QString& text, bool mergeable = false);
     void undo() override;
@@ -90,7 +114,6 @@ public:
 
 private:
     void apply(bool after);
-    DesignerDocument* m_doc;
     QList<GeometryChange> m_changes;
     bool m_mergeable;
 };
@@ -98,7 +121,7 @@ private:
 // One property of views, a band or the page (target kind and names) set
 // through the property tables. Undo puts back the objects as they were,
 // side effects of a setter included (a font of its own, a turned paper).
-class PropertyCommand : public QUndoCommand {
+class PropertyCommand : public PageCommand {
 public:
     enum Target { ViewTarget, BandTarget, PageTarget };
     PropertyCommand(DesignerDocument* doc, Target target, QStringList names, QString key, QVariant after);
@@ -106,7 +129,6 @@ public:
     void redo() override;
 
 private:
-    DesignerDocument* m_doc;
     Target m_target;
     QStringList m_names;
     QString m_key;
@@ -118,7 +140,7 @@ private:
 
 // Inserts views into bands (redo) or removes them (undo); with remove set,
 // the other way round. Each view keeps its place in its band's list.
-class ViewsCommand : public QUndoCommand {
+class ViewsCommand : public PageCommand {
 public:
     struct Item {
         QString band; // empty: an object on the page itself
@@ -133,12 +155,11 @@ private:
     std::vector<View>* viewsOf(const QString& band);
     void insert();
     void erase();
-    DesignerDocument* m_doc;
     QList<Item> m_items;
     bool m_remove;
 };
 
-class BandCommand : public QUndoCommand {
+class BandCommand : public PageCommand {
 public:
     BandCommand(DesignerDocument* doc, Band band, int index, bool remove, const QString& text);
     void undo() override;
@@ -147,7 +168,6 @@ public:
 private:
     void insert();
     void erase();
-    DesignerDocument* m_doc;
     Band m_band;
     int m_index;
     bool m_remove;

@@ -132,6 +132,8 @@ const std::vector<ViewProperty>& ViewProperties()
          setS(&View::dataSetName)},
         {QStringLiteral("KeepAspectRatio"), QStringLiteral("保持比例"), PropType::Bool, {}, isPicture,
          getB(&View::keepAspect), setB(&View::keepAspect)},
+        {QStringLiteral("Printable"), QStringLiteral("打印"), PropType::Bool, {}, notUnknown, getB(&View::printable),
+         setB(&View::printable)},
         {QStringLiteral("Shape"), QStringLiteral("形状"), PropType::Choice,
          {QStringLiteral("skRectangle"), QStringLiteral("skRoundRectangle"), QStringLiteral("skEllipse"),
           QStringLiteral("skTriangle"), QStringLiteral("skDiagonal1"), QStringLiteral("skDiagonal2")},

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QToolBar>
 #include <algorithm>
 
@@ -38,13 +40,26 @@ TFrmReportDesigner::TFrmReportDesigner(QWidget* parent)
     resize(1180, 780);
 
     auto* split = new QSplitter(this);
-    m_scroll = new QScrollArea(split);
+    // The design pages of the template, one tab each, above the page.
+    auto* pageArea = new QWidget(split);
+    auto* pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_pageTabs = new QTabBar(pageArea);
+    m_pageTabs->setObjectName(QStringLiteral("TabPages"));
+    m_pageTabs->setShape(QTabBar::RoundedNorth);
+    m_pageTabs->setExpanding(false);
+    m_pageTabs->setDocumentMode(true);
+    m_pageTabs->setAccessibleName(QStringLiteral("pages"));
+    pageLayout->addWidget(m_pageTabs);
+    m_scroll = new QScrollArea(pageArea);
     m_scroll->setObjectName(QStringLiteral("ScrollPage"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_canvas = new DesignerCanvas(m_doc, m_scroll);
     m_scroll->setWidget(m_canvas);
+    pageLayout->addWidget(m_scroll, 1);
     m_panel = new PropertyPanel(m_doc, split);
-    split->addWidget(m_scroll);
+    split->addWidget(pageArea);
     split->addWidget(m_panel);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
@@ -54,6 +69,16 @@ TFrmReportDesigner::TFrmReportDesigner(QWidget* parent)
 
     buildActions();
     connect(m_doc->undoStack(), &QUndoStack::cleanChanged, this, &TFrmReportDesigner::updateTitle);
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0) m_doc->setCurrentPage(index);
+    });
+    // Undo and redo of a change on another page show that page.
+    connect(m_doc, &DesignerDocument::currentPageChanged, this, [this](int index) {
+        m_pageTabs->setCurrentIndex(index);
+        m_scroll->ensureVisible(0, 0);
+    });
+    // A renamed page renames its tab.
+    connect(m_doc, &DesignerDocument::changed, this, &TFrmReportDesigner::updatePageTabs);
 
     m_language = new TMultilanguage(this);
     m_language->setShowLanguageMenu(true);
@@ -210,8 +235,22 @@ void TFrmReportDesigner::open(Report report, const QString& fileName, QList<std:
     m_panel->setDataSources(m_sources);
     m_doc->setReport(std::move(report));
     m_doc->undoStack()->setClean();
+    updatePageTabs();
     updateTitle();
     statusBar()->showMessage(QDir::toNativeSeparators(fileName));
+}
+
+void TFrmReportDesigner::updatePageTabs()
+{
+    const QSignalBlocker block(m_pageTabs);
+    const auto& pages = m_doc->report().pages;
+    while (m_pageTabs->count() > int(pages.size())) m_pageTabs->removeTab(m_pageTabs->count() - 1);
+    for (int i = 0; i < int(pages.size()); ++i) {
+        const QString text = pages[i].name.isEmpty() ? QString::number(i + 1) : pages[i].name;
+        if (i < m_pageTabs->count()) m_pageTabs->setTabText(i, text);
+        else m_pageTabs->addTab(text);
+    }
+    m_pageTabs->setCurrentIndex(m_doc->currentPage());
 }
 
 bool TFrmReportDesigner::isModified() const { return !m_doc->undoStack()->isClean(); }

@@ -12,6 +12,7 @@
 
 class QAction;
 class QScrollArea;
+class QTabBar;
 class TMultilanguage;
 
 namespace report {
@@ -40,6 +41,8 @@ public:
     DesignerDocument* document() const { return m_doc; }
     DesignerCanvas* canvas() const { return m_canvas; }
     PropertyPanel* properties() const { return m_panel; }
+    // One tab per design page of the template; the chosen one is edited.
+    QTabBar* pageTabs() const { return m_pageTabs; }
     const QString& fileName() const { return m_fileName; }
     bool isModified() const;
 
@@ -70,11 +73,13 @@ protected:
 private:
     void buildActions();
     void updateTitle();
+    void updatePageTabs();
     QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 
     DesignerDocument* m_doc;
     DesignerCanvas* m_canvas;
     QScrollArea* m_scroll;
+    QTabBar* m_pageTabs;
     PropertyPanel* m_panel;
     TMultilanguage* m_language = nullptr;
     QString m_fileName;
