@@ -4,6 +4,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include "common/Messages.h"
 #include "common/PublicU.h"
 #include "report/Expression.h"
 #include "report/Fr3File.h"
@@ -45,7 +46,7 @@ bool RunWithProgress(QWidget* parent, const QString& title,
         future.waitForFinished();
         return future.result();
     }
-    QProgressDialog dialog(title, QStringLiteral("取消"), 0, 0, parent);
+    QProgressDialog dialog(title, ReportText("ReportCancel"), 0, 0, parent);
     dialog.setObjectName(QStringLiteral("ReportProgress"));
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
@@ -66,8 +67,21 @@ bool RunWithProgress(QWidget* parent, const QString& title,
     return future.result();
 }
 
+QString ReportText(const char* key, const QVariantList& args)
+{
+    return FormatText(MessageText(QLatin1String(key)), args);
+}
+
 ReportEngine::ReportEngine() = default;
-ReportEngine::~ReportEngine() = default;
+
+ReportEngine::~ReportEngine() { detachBackground(); }
+
+void ReportEngine::detachBackground()
+{
+    // A render still running for an earlier preview no longer delivers here.
+    if (m_receiver) m_receiver->engine = nullptr;
+    m_receiver.reset();
+}
 
 bool ReportEngine::loadTemplate(const QString& fileName, QString* error)
 {
@@ -87,7 +101,9 @@ void ReportEngine::setTemplate(Report report, const QString& fileName)
 {
     m_report = std::move(report);
     m_templateFile = fileName;
+    detachBackground();
     m_prepared = {};
+    m_complete = true;
 }
 
 void ReportEngine::addDataSource(std::shared_ptr<const ReportDataSource> source)
@@ -149,7 +165,7 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
     for (const auto& s : m_sources) sources << s.get();
     PreparedReport result;
     QString err;
-    const bool ok = RunWithProgress(progressParent, QStringLiteral("正在生成报表"),
+    const bool ok = RunWithProgress(progressParent, ReportText("ReportPreparing"),
                                     [&](const std::atomic<bool>& cancel, std::atomic<int>& count) {
                                         RenderOptions opt;
                                         opt.sources = sources;
@@ -172,7 +188,9 @@ bool ReportEngine::prepare(QWidget* progressParent, QString* error)
         if (error) *error = err;
         return false;
     }
+    detachBackground();
     m_prepared = std::move(result);
+    m_complete = true;
     return true;
 }
 
@@ -239,7 +257,9 @@ bool ReportEngine::previewProgressively(QWidget* parent, QString* error)
         WriteLog(QStringLiteral("report: %1: %2").arg(m_templateFile, err));
         return false;
     }
+    detachBackground();
     m_prepared = first;
+    m_complete = finished;
     auto* preview = new ReportPreview(parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowFlag(Qt::Window, true);
@@ -254,7 +274,10 @@ bool ReportEngine::previewProgressively(QWidget* parent, QString* error)
     const Report tpl = m_report;
     const QList<std::shared_ptr<const ReportDataSource>> sources = m_sources;
     const QString file = m_templateFile;
-    (void)QtConcurrent::run([tpl, sources, variables, cancel, target, file] {
+    m_receiver = std::make_shared<Receiver>();
+    m_receiver->engine = this;
+    const std::shared_ptr<Receiver> receiver = m_receiver;
+    (void)QtConcurrent::run([tpl, sources, variables, cancel, target, file, receiver] {
         RenderOptions o;
         for (const auto& src : sources) o.sources << src.get();
         o.variables = variables;
@@ -265,7 +288,14 @@ bool ReportEngine::previewProgressively(QWidget* parent, QString* error)
         if (!ok && e != QLatin1String("cancelled")) WriteLog(QStringLiteral("report: %1: %2").arg(file, e));
         QMetaObject::invokeMethod(
             qApp,
-            [target, ok, e, all = std::move(all)]() mutable {
+            [target, receiver, ok, e, all = std::move(all)]() mutable {
+                // The engine (the window's last report) gets the whole
+                // report too, even when its preview was closed meanwhile
+                // without cancelling in time.
+                if (ok && receiver->engine) {
+                    receiver->engine->m_prepared = all;
+                    receiver->engine->m_complete = true;
+                }
                 if (!target) return;
                 if (ok) target->replaceReport(std::move(all));
                 else target->setPartial(false, e);

@@ -29,6 +29,10 @@ namespace report {
 
 enum class ReportMode { Print = 0, Preview = 1, Design = 2 };
 
+// A text shown to operators: the [strings] key of the language files,
+// its placeholders filled with args.
+QString ReportText(const char* key, const QVariantList& args = {});
+
 // Runs work on a worker thread. With a parent, a modal progress window
 // shows `title` and the count the work reports and can cancel it; without
 // one the caller waits. Returns what the work returned (false when cancelled).
@@ -69,7 +73,14 @@ public:
 
     // Renders into prepared(); progress window under progressParent.
     bool prepare(QWidget* progressParent, QString* error);
+    // The report last run. After the preview of a long report this is
+    // first the pages shown at once, then, when the rest is rendered, the
+    // whole report (the same one the preview shows).
     const PreparedReport& prepared() const { return m_prepared; }
+    // False while the rest of a long preview renders, and when that was
+    // cancelled (its preview closed) or failed: prepared() holds only the
+    // first pages then.
+    bool isComplete() const { return m_complete; }
     const QStringList& messages() const { return m_prepared.messages; }
 
     // Print: the system's printer dialog, then the printer. Preview: the
@@ -86,12 +97,20 @@ private:
     // window's thread, for every name the template uses (lower-case keys).
     QHash<QString, QVariant> answerVariables() const;
     bool previewProgressively(QWidget* parent, QString* error);
+    void detachBackground();
 
     Report m_report;
     QString m_templateFile;
     QList<std::shared_ptr<const ReportDataSource>> m_sources;
     VariableCallback m_variables;
     PreparedReport m_prepared;
+    bool m_complete = true;
+    // What the worker of a long preview hands its result to: this engine,
+    // or nobody once it is gone (the preview gets the result either way).
+    struct Receiver {
+        ReportEngine* engine = nullptr;
+    };
+    std::shared_ptr<Receiver> m_receiver;
 };
 
 // Prints a prepared report on a printer set up by the caller. From and to

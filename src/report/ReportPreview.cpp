@@ -125,7 +125,7 @@ void ReportPreview::setReport(PreparedReport report, const QString& title)
 {
     m_report = std::move(report);
     m_title = title;
-    setWindowTitle(title.isEmpty() ? QStringLiteral("预览") : QStringLiteral("预览 - ") + title);
+    setWindowTitle(title.isEmpty() ? ReportText("ReportPreviewTitle") : ReportText("ReportPreviewTitle") + QStringLiteral(" - ") + title);
     m_page = 0;
     m_foundPage = m_foundItem = -1;
     ui->lstThumbnails->clear();
@@ -148,7 +148,7 @@ void ReportPreview::setReport(PreparedReport report, const QString& title)
     }
     ui->TabLeft->setCurrentWidget(m_report.outline.isEmpty() ? ui->TabThumbnails : ui->TabOutline);
     if (!m_report.messages.isEmpty())
-        showMessage(QStringLiteral("%1 个对象有错误：%2").arg(m_report.messages.size()).arg(m_report.messages.first()), true);
+        showMessage(ReportText("ReportObjectErrors", {int(m_report.messages.size()), m_report.messages.first()}), true);
     else
         ui->lblStatus->clear();
     updatePageControls();
@@ -183,7 +183,7 @@ void ReportPreview::setCurrentPage(int page)
 void ReportPreview::setPartial(bool partial, const QString& failure)
 {
     m_partial = partial;
-    if (partial) showMessage(QStringLiteral("正在生成其余页面..."), false);
+    if (partial) showMessage(ReportText("ReportRestRendering"), false);
     else if (!failure.isEmpty()) showMessage(failure, true);
     updatePageControls();
 }
@@ -264,7 +264,7 @@ bool ReportPreview::findNext(const QString& text)
     }
     m_foundPage = m_foundItem = -1;
     m_view->update();
-    showMessage(QStringLiteral("找不到“%1”").arg(text), false);
+    showMessage(ReportText("ReportNotFound", {text}), false);
     return false;
 }
 
@@ -300,7 +300,7 @@ bool ReportPreview::exportTo(const QString& fileName, QString* error)
     }
     QString err;
     const PreparedReport& r = m_report;
-    const bool ok = RunWithProgress(isVisible() ? this : nullptr, QStringLiteral("正在导出"),
+    const bool ok = RunWithProgress(isVisible() ? this : nullptr, ReportText("ReportExporting"),
                                     [&](const std::atomic<bool>& cancel, std::atomic<int>& count) {
                                         return ExportReport(r, fileName, format, &err, [&](int done, int) {
                                             count.store(done);
@@ -357,7 +357,7 @@ void ReportPreview::btnPageSetupClick()
 
 void ReportPreview::btnOpenClick()
 {
-    QFileDialog dialog(this, QStringLiteral("打开"), QString(), QStringLiteral("报表文件 (*.drp)"));
+    QFileDialog dialog(this, ReportText("ReportOpen"), QString(), ReportText("ReportFileFilter"));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -368,7 +368,7 @@ void ReportPreview::btnOpenClick()
 
 void ReportPreview::btnSaveClick()
 {
-    QFileDialog dialog(this, QStringLiteral("保存"), m_title, QStringLiteral("报表文件 (*.drp)"));
+    QFileDialog dialog(this, ReportText("ReportSave"), m_title, ReportText("ReportFileFilter"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Overwriting is the caller's choice already made by the name.
@@ -384,7 +384,7 @@ void ReportPreview::exportMenuTriggered(int format)
 {
     static const char* suffixes[] = {"pdf", "png", "jpg", "bmp", "tif", "txt", "html", "rtf", "xlsx"};
     const QString suffix = QLatin1String(suffixes[format]);
-    QFileDialog dialog(this, QStringLiteral("导出"), m_title, QStringLiteral("*.%1").arg(suffix));
+    QFileDialog dialog(this, ReportText("ReportExport"), m_title, QStringLiteral("*.%1").arg(suffix));
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -392,7 +392,7 @@ void ReportPreview::exportMenuTriggered(int format)
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString err;
-    if (exportTo(dialog.selectedFiles().first(), &err)) showMessage(QStringLiteral("已导出到 %1").arg(dialog.selectedFiles().first()), false);
+    if (exportTo(dialog.selectedFiles().first(), &err)) showMessage(ReportText("ReportExportedTo", {dialog.selectedFiles().first()}), false);
     else if (err != QLatin1String("cancelled")) showMessage(err, true);
 }
 

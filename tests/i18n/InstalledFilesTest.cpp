@@ -38,6 +38,9 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("AttachTooLarge"), QStringLiteral("sddd")},
         {QStringLiteral("BigPic"), QStringLiteral("ff")},
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
+        {QStringLiteral("DesignDeleteBand"), QStringLiteral("s")},
+        {QStringLiteral("DesignInsert"), QStringLiteral("s")},
+        {QStringLiteral("DesignProperty"), QStringLiteral("s")},
         {QStringLiteral("DSAddressUnchanged"), QStringLiteral("s")},
         {QStringLiteral("DSRegistered"), QStringLiteral("s")},
         {QStringLiteral("dbdnotempty"), QStringLiteral("sdd")},
@@ -58,6 +61,9 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("NewDatabaseDropped"), QStringLiteral("s")},
         {QStringLiteral("notEmpty"), QStringLiteral("s")},
         {QStringLiteral("record"), QStringLiteral("dd")},
+        {QStringLiteral("ReportExportedTo"), QStringLiteral("s")},
+        {QStringLiteral("ReportNotFound"), QStringLiteral("s")},
+        {QStringLiteral("ReportObjectErrors"), QStringLiteral("ds")},
         {QStringLiteral("RestoredIntoNewDatabase"), QStringLiteral("s")},
         {QStringLiteral("searchresultof"), QStringLiteral("sd")},
         {QStringLiteral("SettingNotSaved"), QStringLiteral("s")},
@@ -83,7 +89,11 @@ QStringList requiredKeys()
         "plsselreport plsseltuan plsselzhu record RootCannotBeDelete searchresultof shouldsetpasswd "
         "showhidecolumn standartReport standreportcannotdel startimport sumimp SupplierProperty SureDelete "
         "SureExecSQL SureRestore tablelist tempqq tempskype testsucc Welcome xg YDYExists zj "
-        "importcolumn SetReport rmbdx szdx yuan wy wan lin linlin jiao feng zheng fu")
+        "importcolumn SetReport rmbdx szdx yuan wy wan lin linlin jiao feng zheng fu "
+        // the report designer's undo steps and the report engine's and preview's texts
+        "DesignMove DesignSize DesignAlign DesignInsert DesignDelete DesignDeleteBand DesignPaste DesignProperty "
+        "ReportPreparing ReportRestRendering ReportCancel ReportPreviewTitle ReportObjectErrors ReportNotFound "
+        "ReportExporting ReportExportedTo ReportOpen ReportSave ReportExport ReportFileFilter")
                            .split(QLatin1Char(' '));
     return keys;
 }

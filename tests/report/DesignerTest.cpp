@@ -386,11 +386,27 @@ TEST_F(Designer, TextsComeFromBothLanguageFiles)
         EXPECT_EQ(ml->MissingKeys(file), QStringList()) << lang;
     }
     ASSERT_NE(ml->languageMenu(), nullptr);
+    // The undo action names the step it takes back, in the operator's language.
+    DesignerDocument* doc = d->document();
+    d->canvas()->setFocus();
+    QTest::keyClick(d->canvas(), Qt::Key_Tab);
+    const QString memo = doc->selection().value(0);
+    QTest::keyClick(d->canvas(), Qt::Key_Down);
+    EXPECT_EQ(d->action("actUndo")->toolTip(), QStringLiteral("撤销 移动"));
     ml->ChooseLanguage(QStringLiteral("ENGLISH"));
     EXPECT_EQ(d->action("actSave")->text(), QStringLiteral("&Save"));
     EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("Report designer - list")));
+    EXPECT_TRUE(d->action("actUndo")->toolTip().startsWith(QStringLiteral("Undo "))); // the step keeps its text
+    doc->setSelection({memo});
+    d->properties()->commit(QStringLiteral("Font.Size"), 31.0);
+    EXPECT_EQ(d->action("actUndo")->toolTip(), QStringLiteral("Undo Change Font size"));
+    d->action("actUndo")->trigger();
+    EXPECT_EQ(d->action("actRedo")->toolTip(), QStringLiteral("Redo Change Font size"));
     ml->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
     EXPECT_EQ(d->action("actSave")->text(), QStringLiteral("保存(&S)"));
+    d->properties()->commit(QStringLiteral("Font.Size"), 31.0);
+    EXPECT_EQ(doc->undoStack()->undoText(), QStringLiteral("修改字号"));
+    doc->undoStack()->setClean();
 }
 
 } // namespace

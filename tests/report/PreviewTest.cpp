@@ -2,11 +2,14 @@
 // platform: controls found by name, dialogs closed by the test.
 #include "ReportTestData.h"
 
+#include "common/IniFile.h"
+#include "common/Messages.h"
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
 #include "report/Fr3File.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPreview.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -75,13 +79,29 @@ template <typename T> T* child(QWidget* w, const char* name)
     return c;
 }
 
+// The messages of the installed Chinese language file while it lives.
+class ChineseTexts {
+public:
+    ChineseTexts()
+        : m_lang(TestServer::sourceDir() + QStringLiteral("/dist/Lang/CHINESE_SIMPLIFIED.ini"))
+    {
+        SetMessageTextProvider([this](const QString& key) { return m_lang.ReadString(QStringLiteral("strings"), key); });
+    }
+    ~ChineseTexts() { SetMessageTextProvider(nullptr); }
+
+private:
+    IniFile m_lang;
+};
+
 } // namespace
 
 TEST(ReportPreviewWindow, NavigatesZoomsAndFinds)
 {
+    PreparedReport list = listReport(120); // (sets texts of its own)
+    const ChineseTexts texts;
     ReportPreview preview;
     preview.resize(1000, 700);
-    preview.setReport(listReport(120), QStringLiteral("名单"));
+    preview.setReport(std::move(list), QStringLiteral("名单"));
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     ASSERT_EQ(preview.pageCount(), 3);
@@ -123,7 +143,8 @@ TEST(ReportPreviewWindow, NavigatesZoomsAndFinds)
     EXPECT_TRUE(preview.foundPage() >= firstHit || preview.foundPage() == 0);
     EXPECT_FALSE(preview.findNext(QStringLiteral("不存在的文字")));
     EXPECT_EQ(preview.foundPage(), -1);
-    EXPECT_TRUE(child<QLabel>(&preview, "lblStatus")->text().contains(QStringLiteral("不存在的文字")));
+    EXPECT_TRUE(child<QLabel>(&preview, "lblStatus")->text().contains(QStringLiteral("不存在的文字")))
+        << child<QLabel>(&preview, "lblStatus")->text().toStdString();
 }
 
 TEST(ReportPreviewWindow, OutlineLeadsToGroupsAndRows)
@@ -352,6 +373,7 @@ TEST(ReportEngineApi, ProgressWindowCancelsALongRender)
 // takes their place and the count is filled in.
 TEST(ReportEngineApi, LongPreviewShowsTheFirstPagesThenTheWholeReport)
 {
+    const ChineseTexts texts; // the status line's text comes from the language file
     ReportEngine engine;
     QString err;
     ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err)) << err.toStdString();
@@ -361,11 +383,15 @@ TEST(ReportEngineApi, LongPreviewShowsTheFirstPagesThenTheWholeReport)
     auto* preview = window.findChild<ReportPreview*>();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(preview->isPartial()); // the worker's result waits for the event loop
+    // The window's last report is the first pages, and says so.
+    EXPECT_FALSE(engine.isComplete());
+    EXPECT_EQ(engine.prepared().pages.size(), 2);
     {
         EXPECT_EQ(preview->pageCount(), 2);
         EXPECT_TRUE(PageLines(preview->report(), 0).join('\n').contains(QStringLiteral("第1页 共?页")))
             << PageLines(preview->report(), 0).join('\n').toStdString();
         EXPECT_EQ(child<QLabel>(preview, "lblPageCount")->text(), QStringLiteral("/ 2+"));
+        EXPECT_EQ(child<QLabel>(preview, "lblStatus")->text(), QStringLiteral("正在生成其余页面..."));
         EXPECT_FALSE(child<QToolButton>(preview, "btnPrint")->isEnabled());
         preview->setCurrentPage(1);
     }
@@ -377,5 +403,54 @@ TEST(ReportEngineApi, LongPreviewShowsTheFirstPagesThenTheWholeReport)
         << PageLines(preview->report(), 0).join('\n').toStdString();
     EXPECT_EQ(child<QLabel>(preview, "lblPageCount")->text(), QStringLiteral("/ %1").arg(pages));
     EXPECT_TRUE(child<QToolButton>(preview, "btnPrint")->isEnabled());
+    // ... and then the whole report, the one the preview shows.
+    EXPECT_TRUE(engine.isComplete());
+    EXPECT_EQ(engine.prepared().pages.size(), pages);
+    EXPECT_EQ(engine.prepared().dump(), preview->report().dump());
+    delete preview;
+}
+
+// The background render of a long preview outlives what started it: an
+// engine gone meanwhile is left alone while its preview still gets the
+// whole report; a preview closed at once stops the render and leaves the
+// engine's first pages; a report prepared again is not overwritten by a
+// render that finishes later.
+TEST(ReportEngineApi, LongPreviewRenderOutlivesItsEngineAndWindow)
+{
+    const auto rows = std::shared_ptr<const ReportDataSource>(Athletes(int(ReportEngine::ProgressivePreviewRows) + 500));
+    QString err;
+    QWidget window;
+    ReportPreview* preview = nullptr;
+    {
+        ReportEngine engine;
+        ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err)) << err.toStdString();
+        engine.addDataSource(rows);
+        ASSERT_TRUE(engine.run(ReportMode::Preview, &window, &err)) << err.toStdString();
+        preview = window.findChild<ReportPreview*>();
+        ASSERT_NE(preview, nullptr);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isPartial(), 120000);
+    EXPECT_GT(preview->pageCount(), 2);
+    delete preview;
+
+    ReportEngine engine;
+    ASSERT_TRUE(engine.loadTemplate(TemplatePath(QStringLiteral("list")), &err)) << err.toStdString();
+    engine.addDataSource(rows);
+    ASSERT_TRUE(engine.run(ReportMode::Preview, &window, &err)) << err.toStdString();
+    delete window.findChild<ReportPreview*>(); // closed before the rest arrived
+    QThreadPool::globalInstance()->waitForDone(120000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.prepared().pages.size(), 2);
+    EXPECT_FALSE(engine.isComplete());
+
+    // Preview again, then prepare the whole report at once (as printing does)
+    // while the preview's render still runs.
+    ASSERT_TRUE(engine.run(ReportMode::Preview, &window, &err)) << err.toStdString();
+    preview = window.findChild<ReportPreview*>();
+    ASSERT_TRUE(engine.prepare(nullptr, &err)) << err.toStdString();
+    const QString printed = engine.prepared().dump();
+    EXPECT_TRUE(engine.isComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isPartial(), 120000);
+    EXPECT_EQ(engine.prepared().dump(), printed);
     delete preview;
 }

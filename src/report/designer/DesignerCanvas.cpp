@@ -369,7 +369,7 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* e)
         v.top = std::max(0.0, snap(pos.y() - m_doc->shownTop(*b)));
         v.height = std::min(v.height, std::max(b->height - v.top, 0.0));
         if (kind == ViewKind::Memo) v.height = std::max(v.height, 16.0);
-        m_doc->undoStack()->push(new ViewsCommand(m_doc, {{bandName, -1, v}}, false, tr("Insert %1").arg(v.name)));
+        m_doc->undoStack()->push(new ViewsCommand(m_doc, {{bandName, -1, v}}, false, UndoText("DesignInsert", v.name)));
         m_doc->setSelection({v.name});
         Q_EMIT viewInserted(v.name);
         return;
@@ -487,7 +487,7 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* e)
             return;
         }
         if (!changes.isEmpty())
-            m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, drag == Drag::Move ? tr("Move") : tr("Size")));
+            m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, UndoText(drag == Drag::Move ? "DesignMove" : "DesignSize")));
         update();
     } else if (drag == Drag::Rubber) {
         const Page* page = m_doc->page();
@@ -549,10 +549,10 @@ bool DesignerCanvas::moveIntoBand(const QList<GeometryChange>& changes, const QS
     if (in.isEmpty()) return false;
     for (const GeometryChange& c : changes) names << c.view;
     QUndoStack* undo = m_doc->undoStack();
-    undo->beginMacro(tr("Move"));
-    if (!stay.isEmpty()) undo->push(new GeometryCommand(m_doc, stay, tr("Move")));
-    undo->push(new ViewsCommand(m_doc, out, true, tr("Move")));
-    undo->push(new ViewsCommand(m_doc, in, false, tr("Move")));
+    undo->beginMacro(UndoText("DesignMove"));
+    if (!stay.isEmpty()) undo->push(new GeometryCommand(m_doc, stay, UndoText("DesignMove")));
+    undo->push(new ViewsCommand(m_doc, out, true, UndoText("DesignMove")));
+    undo->push(new ViewsCommand(m_doc, in, false, UndoText("DesignMove")));
     undo->endMacro();
     m_doc->setSelection(names);
     return true;
@@ -571,7 +571,7 @@ void DesignerCanvas::moveSelection(double dx, double dy, bool merge)
     QList<GeometryChange> changes;
     for (const QString& n : m_doc->selection())
         if (const View* v = m_doc->view(n)) changes.append({n, viewRect(*v), viewRect(*v).translated(dx, dy)});
-    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, tr("Move"), merge));
+    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, UndoText("DesignMove"), merge));
 }
 
 void DesignerCanvas::resizeSelection(double dw, double dh, bool merge)
@@ -584,7 +584,7 @@ void DesignerCanvas::resizeSelection(double dw, double dh, bool merge)
             r.setHeight(std::max(0.0, r.height() + dh));
             changes.append({n, viewRect(*v), r});
         }
-    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, tr("Size"), merge));
+    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, UndoText("DesignSize"), merge));
 }
 
 void DesignerCanvas::keyPressEvent(QKeyEvent* e)

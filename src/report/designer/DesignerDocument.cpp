@@ -2,6 +2,9 @@
 
 #include "report/designer/Properties.h"
 
+#include "common/Messages.h"
+#include "i18n/Language.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -170,6 +173,11 @@ void DesignerDocument::notifyChanged()
     }
 }
 
+QString UndoText(const char* key, const QString& name)
+{
+    return FormatText(GetMessageText(QLatin1String(key)), {name});
+}
+
 // ---- GeometryCommand -------------------------------------------------------
 
 GeometryCommand::GeometryCommand(DesignerDocument* doc, QList<GeometryChange> changes, const QString& text, bool mergeable)
@@ -215,7 +223,15 @@ PropertyCommand::PropertyCommand(DesignerDocument* doc, Target target, QStringLi
     , m_key(std::move(key))
     , m_after(std::move(after))
 {
-    setText(m_key);
+    // The property as its label in the panel reads, in the current language.
+    QString caption = m_key;
+    if (const ViewProperty* p = FindViewProperty(m_key)) caption = p->caption;
+    else if (const BandProperty* p = FindBandProperty(m_key)) caption = p->caption;
+    else if (const PageProperty* p = FindPageProperty(m_key)) caption = p->caption;
+    QString label = m_key;
+    label.replace(QLatin1Char('.'), QLatin1Char('_'));
+    caption = GetLanguageText(QStringLiteral("FrmReportDesigner"), QStringLiteral("lbl%1.Caption").arg(label), caption);
+    setText(UndoText("DesignProperty", caption));
     for (const QString& n : m_names) {
         if (m_target == ViewTarget) {
             if (const View* v = m_doc->view(n)) m_views.append(*v);

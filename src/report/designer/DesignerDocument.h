@@ -79,6 +79,10 @@ private:
 
 // ---- commands --------------------------------------------------------------
 
+// The text of an undo step: a [strings] key of the language files and the
+// names it is about ("DesignMove", "DesignInsert" with the object's name ...).
+QString UndoText(const char* key, const QString& name = {});
+
 // A change made on one design page: undo and redo show that page first,
 // so the operator sees what they take back.
 class PageCommand : public QUndoCommand {

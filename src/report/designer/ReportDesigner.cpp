@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QToolBar>
@@ -90,6 +91,7 @@ TFrmReportDesigner::TFrmReportDesigner(QWidget* parent)
         updateTitle();
         // Colour buttons and the heading show values, not captions.
         Q_EMIT m_doc->selectionChanged();
+        updateUndoHints();
     });
     m_canvas->setFocus();
 }
@@ -142,6 +144,8 @@ void TFrmReportDesigner::buildActions()
     connect(redo, &QAction::triggered, m_doc->undoStack(), &QUndoStack::redo);
     connect(m_doc->undoStack(), &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     redo->setEnabled(false);
+    connect(m_doc->undoStack(), &QUndoStack::undoTextChanged, this, &TFrmReportDesigner::updateUndoHints);
+    connect(m_doc->undoStack(), &QUndoStack::redoTextChanged, this, &TFrmReportDesigner::updateUndoHints);
     edit->addSeparator();
     connect(addAction(edit, "actCut", QStringLiteral("剪切(&T)"), QKeySequence::Cut), &QAction::triggered, this, [this] {
         if (copySelection()) deleteSelection();
@@ -253,6 +257,21 @@ void TFrmReportDesigner::updatePageTabs()
     m_pageTabs->setCurrentIndex(m_doc->currentPage());
 }
 
+void TFrmReportDesigner::updateUndoHints()
+{
+    // "Undo Move": the caption without its accelerator, then the step.
+    auto hint = [](QAction* a, const QString& step) {
+        QString caption = a->text();
+        static const QRegularExpression accelerator(QStringLiteral("\\(&.\\)|&"));
+        caption.remove(accelerator);
+        const QString text = step.isEmpty() ? caption : caption.trimmed() + QLatin1Char(' ') + step;
+        a->setToolTip(text);
+        a->setStatusTip(text);
+    };
+    hint(action("actUndo"), m_doc->undoStack()->undoText());
+    hint(action("actRedo"), m_doc->undoStack()->redoText());
+}
+
 bool TFrmReportDesigner::isModified() const { return !m_doc->undoStack()->isClean(); }
 
 void TFrmReportDesigner::updateTitle()
@@ -326,7 +345,7 @@ void TFrmReportDesigner::align(Align how)
         }
         if (after != before) changes.append({n, before, after});
     }
-    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, tr("Align")));
+    if (!changes.isEmpty()) m_doc->undoStack()->push(new GeometryCommand(m_doc, changes, UndoText("DesignAlign")));
 }
 
 QString TFrmReportDesigner::insertBand(BandKind kind)
@@ -341,7 +360,7 @@ QString TFrmReportDesigner::insertBand(BandKind kind)
     if (b.isData()) b.dataSetName = m_doc->report().datasets.empty() ? QStringLiteral("frxDBDataset1")
                                                                       : m_doc->report().datasets.front().dataSetName;
     const QString name = b.name;
-    m_doc->undoStack()->push(new BandCommand(m_doc, b, -1, false, tr("Insert %1").arg(name)));
+    m_doc->undoStack()->push(new BandCommand(m_doc, b, -1, false, UndoText("DesignInsert", name)));
     m_doc->selectBand(name);
     return name;
 }
@@ -352,10 +371,10 @@ void TFrmReportDesigner::deleteSelection()
         QList<ViewsCommand::Item> items;
         for (const QString& n : m_doc->selection())
             if (const View* v = m_doc->view(n)) items.append({m_doc->bandOf(n), -1, *v});
-        m_doc->undoStack()->push(new ViewsCommand(m_doc, items, true, tr("Delete")));
+        m_doc->undoStack()->push(new ViewsCommand(m_doc, items, true, UndoText("DesignDelete")));
         m_doc->setSelection({});
     } else if (Band* b = m_doc->band(m_doc->selectedBand())) {
-        m_doc->undoStack()->push(new BandCommand(m_doc, *b, -1, true, tr("Delete %1").arg(b->name)));
+        m_doc->undoStack()->push(new BandCommand(m_doc, *b, -1, true, UndoText("DesignDeleteBand", b->name)));
         m_doc->selectBand({});
     }
 }
@@ -429,7 +448,7 @@ bool TFrmReportDesigner::paste()
         items.append({target, -1, v});
         names << name;
     }
-    m_doc->undoStack()->push(new ViewsCommand(m_doc, items, false, tr("Paste")));
+    m_doc->undoStack()->push(new ViewsCommand(m_doc, items, false, UndoText("DesignPaste")));
     m_doc->setSelection(names);
     return true;
 }

@@ -74,6 +74,8 @@ private:
     void buildActions();
     void updateTitle();
     void updatePageTabs();
+    // The undo and redo actions name the step they take back or do again.
+    void updateUndoHints();
     QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {});
 
     DesignerDocument* m_doc;
