@@ -39,6 +39,8 @@ const QHash<QString, QString>& placeholders()
         {QStringLiteral("BigPic"), QStringLiteral("ff")},
         {QStringLiteral("DBDExists"), QStringLiteral("s")},
         {QStringLiteral("DesignDeleteBand"), QStringLiteral("s")},
+        {QStringLiteral("DesignDeletePage"), QStringLiteral("s")},
+        {QStringLiteral("DesignNewPage"), QStringLiteral("s")},
         {QStringLiteral("DesignInsert"), QStringLiteral("s")},
         {QStringLiteral("DesignProperty"), QStringLiteral("s")},
         {QStringLiteral("DSAddressUnchanged"), QStringLiteral("s")},
@@ -91,7 +93,7 @@ QStringList requiredKeys()
         "SureExecSQL SureRestore tablelist tempqq tempskype testsucc Welcome xg YDYExists zj "
         "importcolumn SetReport rmbdx szdx yuan wy wan lin linlin jiao feng zheng fu "
         // the report designer's undo steps and the report engine's and preview's texts
-        "DesignMove DesignSize DesignAlign DesignInsert DesignDelete DesignDeleteBand DesignPaste DesignProperty "
+        "DesignMove DesignSize DesignAlign DesignInsert DesignDelete DesignDeleteBand DesignPaste DesignProperty DesignNewPage DesignDeletePage "
         "ReportPreparing ReportRestRendering ReportCancel ReportPreviewTitle ReportObjectErrors ReportNotFound "
         "ReportExporting ReportExportedTo ReportOpen ReportSave ReportExport ReportFileFilter")
                            .split(QLatin1Char(' '));

@@ -697,6 +697,40 @@ TEST_F(Designer, EveryDesignPageIsEditable)
     EXPECT_DOUBLE_EQ(saved.pages[1].bands[0].views[0].left, 80);
     EXPECT_DOUBLE_EQ(saved.pages[1].leftMargin, 10);
     EXPECT_TRUE(saved.pages[1].landscape);
+
+    // A new page after the cover, with the cover's paper; a band on it.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    d->action("actNewPage")->trigger();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(doc->currentPage(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Page1"));
+    EXPECT_FALSE(doc->page()->landscape);
+    EXPECT_TRUE(doc->page()->bands.empty());
+    d->insertBand(BandKind::ReportTitle);
+    EXPECT_EQ(doc->report().pages[1].bands.size(), 1u);
+    // The results page removed with its objects, and back by undo.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_TRUE(d->action("actDeletePage")->isEnabled());
+    d->action("actDeletePage")->trigger();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(doc->currentPage(), 1);
+    EXPECT_EQ(d->action("actUndo")->toolTip(), QStringLiteral("撤销 删除页面 Results"));
+    d->action("actUndo")->trigger();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_NE(doc->view(QStringLiteral("MemoTwo")), nullptr);
+    // Undo down to the saved template: two pages again, the last one kept.
+    d->action("actUndo")->trigger(); // the band
+    d->action("actUndo")->trigger(); // the new page
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_FALSE(d->isModified());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    d->action("actDeletePage")->trigger();
+    EXPECT_FALSE(d->action("actDeletePage")->isEnabled());
+    EXPECT_EQ(doc->pageCount(), 1);
+    EXPECT_EQ(doc->page()->name, QStringLiteral("Results"));
+    doc->undoStack()->setClean();
 }
 
 } // namespace

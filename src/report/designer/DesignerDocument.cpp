@@ -44,12 +44,33 @@ const Page* DesignerDocument::page() const { return const_cast<DesignerDocument*
 void DesignerDocument::setCurrentPage(int index)
 {
     if (index == m_pageIndex || index < 0 || index >= int(m_report.pages.size())) return;
+    showPageAt(index);
+}
+
+void DesignerDocument::insertPage(int index, Page page)
+{
+    index = std::clamp(index, 0, int(m_report.pages.size()));
+    m_report.pages.insert(m_report.pages.begin() + index, std::move(page));
+    showPageAt(index);
+}
+
+Page DesignerDocument::removePage(int index)
+{
+    if (m_report.pages.size() < 2 || index < 0 || index >= int(m_report.pages.size())) return {};
+    Page page = std::move(m_report.pages[index]);
+    m_report.pages.erase(m_report.pages.begin() + index);
+    showPageAt(std::max(0, index - 1));
+    return page;
+}
+
+void DesignerDocument::showPageAt(int index)
+{
     m_pageIndex = index;
     m_selection.clear();
     m_selectedBand.clear();
     layoutBands();
-    Q_EMIT currentPageChanged(index);
     Q_EMIT changed();
+    Q_EMIT currentPageChanged(index);
     Q_EMIT selectionChanged();
 }
 
@@ -377,6 +398,29 @@ void BandCommand::erase()
                 break;
             }
     m_doc->notifyChanged();
+}
+
+// ---- PagesCommand ----------------------------------------------------------
+
+PagesCommand::PagesCommand(DesignerDocument* doc, Page page, int index, bool remove, const QString& text)
+    : QUndoCommand(text)
+    , m_doc(doc)
+    , m_page(std::move(page))
+    , m_index(index)
+    , m_remove(remove)
+{
+}
+
+void PagesCommand::redo()
+{
+    if (m_remove) m_page = m_doc->removePage(m_index);
+    else m_doc->insertPage(m_index, m_page);
+}
+
+void PagesCommand::undo()
+{
+    if (m_remove) m_doc->insertPage(m_index, m_page);
+    else m_doc->removePage(m_index);
 }
 
 void BandCommand::redo()

@@ -34,6 +34,10 @@ public:
     int currentPage() const { return m_pageIndex; }
     int pageCount() const { return int(m_report.pages.size()); }
     void setCurrentPage(int index);
+    // Adds a design page at index and shows it; removes one and shows the
+    // page before it (a template keeps at least one page).
+    void insertPage(int index, Page page);
+    Page removePage(int index);
 
     View* view(const QString& name, Band** band = nullptr);
     const View* view(const QString& name) const;
@@ -68,6 +72,7 @@ Q_SIGNALS:
 
 private:
     void layoutBands();
+    void showPageAt(int index);
 
     Report m_report;
     int m_pageIndex = 0;
@@ -173,6 +178,21 @@ private:
     void insert();
     void erase();
     Band m_band;
+    int m_index;
+    bool m_remove;
+};
+
+// Adds a design page (redo) or removes it (undo); with remove set, the
+// other way round. The page keeps its bands and objects across undo.
+class PagesCommand : public QUndoCommand {
+public:
+    PagesCommand(DesignerDocument* doc, Page page, int index, bool remove, const QString& text);
+    void undo() override;
+    void redo() override;
+
+private:
+    DesignerDocument* m_doc;
+    Page m_page;
     int m_index;
     bool m_remove;
 };

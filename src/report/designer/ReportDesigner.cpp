@@ -158,6 +158,10 @@ void TFrmReportDesigner::buildActions()
             &TFrmReportDesigner::deleteSelection);
     connect(addAction(edit, "actSelectAll", QStringLiteral("全选(&A)"), QKeySequence::SelectAll), &QAction::triggered, this,
             &TFrmReportDesigner::selectAll);
+    QAction* deletePage = addAction(edit, "actDeletePage", QStringLiteral("删除页面(&G)"));
+    connect(deletePage, &QAction::triggered, this, &TFrmReportDesigner::deletePage);
+    // A template keeps one page at least.
+    connect(m_doc, &DesignerDocument::changed, deletePage, [this, deletePage] { deletePage->setEnabled(m_doc->pageCount() > 1); });
     connect(addAction(edit, "actEditText", QStringLiteral("编辑文本(&T)..."), QKeySequence(Qt::Key_F2)), &QAction::triggered,
             this, [this] {
                 if (m_doc->selection().size() == 1) m_panel->editExpression(QStringLiteral("Text"));
@@ -176,6 +180,7 @@ void TFrmReportDesigner::buildActions()
         connect(addAction(insert, name, what.first), &QAction::triggered, this, [this, kind] { m_canvas->beginInsert(kind); });
     }
     insert->addSeparator();
+    connect(addAction(insert, "actNewPage", QStringLiteral("页面(&G)")), &QAction::triggered, this, &TFrmReportDesigner::newPage);
     QMenu* bands = insert->addMenu(QStringLiteral("带区(&B)"));
     bands->setObjectName(QStringLiteral("MenuInsertBand"));
     const std::pair<const char*, std::pair<QString, BandKind>> bandKinds[] = {
@@ -363,6 +368,30 @@ QString TFrmReportDesigner::insertBand(BandKind kind)
     m_doc->undoStack()->push(new BandCommand(m_doc, b, -1, false, UndoText("DesignInsert", name)));
     m_doc->selectBand(name);
     return name;
+}
+
+int TFrmReportDesigner::newPage()
+{
+    // Paper, margins and font as on the page shown, no bands yet.
+    Page page;
+    if (const Page* current = m_doc->page()) {
+        page = *current;
+        page.bands.clear();
+        page.views.clear();
+        page.extra.clear();
+        page.extraChildren.clear();
+    }
+    page.name = m_doc->uniqueName(QStringLiteral("Page"));
+    const int index = m_doc->currentPage() + 1;
+    m_doc->undoStack()->push(new PagesCommand(m_doc, page, index, false, UndoText("DesignNewPage", page.name)));
+    return index;
+}
+
+void TFrmReportDesigner::deletePage()
+{
+    const Page* page = m_doc->page();
+    if (!page || m_doc->pageCount() < 2) return;
+    m_doc->undoStack()->push(new PagesCommand(m_doc, *page, m_doc->currentPage(), true, UndoText("DesignDeletePage", page->name)));
 }
 
 void TFrmReportDesigner::deleteSelection()

@@ -58,6 +58,11 @@ public:
     // Inserts a band of a kind below the others; returns its name.
     QString insertBand(BandKind kind);
     void deleteSelection();
+    // A new design page after the one shown (its paper and margins), shown
+    // at once; returns its index. The page shown removed, with its bands
+    // and objects (not the last one).
+    int newPage();
+    void deletePage();
     // The selected objects to the clipboard (as template text); paste puts
     // copies with new names into the selected band (or the band of the
     // selected object, or the band they came from), as one undo step.
