@@ -11,9 +11,13 @@
 class QListWidget;
 
 // Fills the list with unticked items, then ticks those whose text the
-// statement returns (no statement: none ticked).
-void FillCheckList(QListWidget* list, const QStringList& items, const QString& tickedSql);
+// statement returns (no statement: none ticked). When the statement fails
+// the ticks are unknown: the list is disabled and gives no choices, so a
+// save leaves the stored child rows as they are (unticked items would
+// otherwise delete them); false with the server's text in *error.
+bool FillCheckList(QListWidget* list, const QStringList& items, const QString& tickedSql, QString* error = nullptr);
 // Lays the items out in `columns` columns of the list's width.
 void LayoutCheckListColumns(QListWidget* list, int columns);
-// Key and tick of every item, in list order.
+// Key and tick of every item, in list order; none for a list whose ticks
+// could not be read.
 QList<ChildChoice> CheckListChoices(const QListWidget* list);

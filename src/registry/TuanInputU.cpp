@@ -43,7 +43,10 @@ TFrmTuanInput::TFrmTuanInput(QWidget* parent)
         list->installEventFilter(this);
     }
     connect(m_ui->btnSelDBD, &QToolButton::clicked, this, &TFrmTuanInput::btnSelDBDClick);
-    connect(m_ui->cboDBD, &TKeyComboBox::Change, this, &TFrmTuanInput::LoadMembers);
+    connect(m_ui->cboDBD, &TKeyComboBox::Change, this, [this] {
+        QString error;
+        if (!LoadMembers(&error)) ShowServerError(this, QStringLiteral("RecordPartNotRead"), error);
+    });
 }
 
 TFrmTuanInput::~TFrmTuanInput() = default;
@@ -78,12 +81,16 @@ void TFrmTuanInput::FormShow()
     if (m_shown) return;
     m_shown = true;
     setWindowTitle(StateCaption(windowTitle(), m_ds));
-    LoadEntries();
-    LoadMembers();
+    // What cannot be read now is kept as stored, and the operator is told.
+    QString entriesError, membersError;
+    const bool entries = LoadEntries(&entriesError);
+    const bool members = LoadMembers(&membersError);
+    if (!entries || !members)
+        ShowServerError(this, QStringLiteral("RecordPartNotRead"), entries ? membersError : entriesError);
     m_ui->edtTTName->setFocus();
 }
 
-void TFrmTuanInput::LoadEntries()
+bool TFrmTuanInput::LoadEntries(QString* error)
 {
     TDM* dm = TDM::Instance();
     const QString code = m_ui->edtTTID->text();
@@ -91,34 +98,37 @@ void TFrmTuanInput::LoadEntries()
     dm->LoadKeyTextList(items, QStringLiteral("kf_bi_sai_xiang_mu"),
                         CollectiveClassCondition(true),
                         QStringLiteral("XMName"), QStringLiteral("XMID"));
-    FillCheckList(m_ui->clbXM, items,
-                  code.isEmpty() ? QString()
-                                 : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_tuan_ti_bi_sai a,"
-                                                  "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.TTID=") +
-                                       Quoted(code));
+    const bool read = FillCheckList(m_ui->clbXM, items,
+                                    code.isEmpty() ? QString()
+                                                   : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_tuan_ti_bi_sai a,"
+                                                                    "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.TTID=") +
+                                                         Quoted(code),
+                                    error);
     QStringList names;
     dm->LoadGroupList(names, m_groupCodes, 1);
     m_ui->cboZhu->clear();
     m_ui->cboZhu->addItems(names);
     m_ui->cboZhu->setCurrentIndex(-1);
-    if (code.isEmpty()) return;
+    if (code.isEmpty()) return read;
     DataSet z(&dm->dmglobal);
     if (z.Open(QStringLiteral("select ZID from kf_tuan_ti_bi_sai where TTID=") + Quoted(code)) && !z.IsEmpty() &&
         !z.IsNull(0))
         m_ui->cboZhu->setCurrentIndex(int(m_groupCodes.indexOf(z.DisplayTextAt(0, 0))));
+    return read;
 }
 
-void TFrmTuanInput::LoadMembers()
+bool TFrmTuanInput::LoadMembers(QString* error)
 {
     const QString code = m_ui->edtTTID->text();
     QStringList items;
     TDM::Instance()->LoadKeyTextList(items, QStringLiteral("kf_yun_dong_yuan"), {}, QStringLiteral("YDYName"),
                                      QStringLiteral("YDYID"));
-    FillCheckList(m_ui->clbYDY, items,
-                  code.isEmpty() ? QString()
-                                 : QStringLiteral("select concat(a.YDYID,\" - \",b.YDYName) from kf_tuan_ti_ren_yuan a,"
-                                                  "kf_yun_dong_yuan b where a.YDYID=b.YDYID and a.TTID=") +
-                                       Quoted(code));
+    return FillCheckList(m_ui->clbYDY, items,
+                         code.isEmpty() ? QString()
+                                        : QStringLiteral("select concat(a.YDYID,\" - \",b.YDYName) from kf_tuan_ti_ren_yuan a,"
+                                                         "kf_yun_dong_yuan b where a.YDYID=b.YDYID and a.TTID=") +
+                                              Quoted(code),
+                         error);
 }
 
 bool TFrmTuanInput::SaveEntries(QString* error)

@@ -35,9 +35,11 @@ public:
     // Fills the events list with the collective events (classes 03 and 04)
     // and ticks the collective's entries; fills the group box with the
     // collective groups and selects the group of its entries.
-    void LoadEntries();
     // Fills the member list with every athlete and ticks the saved members.
-    void LoadMembers();
+    // Both give false (the server's text in *error) when the ticks could not
+    // be read: that list is disabled and a save leaves its rows as stored.
+    bool LoadEntries(QString* error = nullptr);
+    bool LoadMembers(QString* error = nullptr);
     // Writes the ticked events (an unticked entry goes, score or not) and
     // moves every entry of the collective into the chosen group. False with
     // the server's text at the first failed statement.

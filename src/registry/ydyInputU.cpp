@@ -121,13 +121,22 @@ void TFrmydyInput::FormShow()
     const char* glyphs[] = {"FolderOpen", "Copy", "Paste", "Delete", "Camra"};
     for (int i = 0; i < 5; ++i) photoButton(i)->setIcon(NamedIcon(QString::fromLatin1(glyphs[i])));
     setWindowTitle(StateCaption(windowTitle(), m_ds));
-    LoadEntries();
+    // What cannot be read now is kept as stored, and the operator is told.
+    QString unread;
+    LoadEntries(&unread);
     QByteArray bytes;
-    if (TDM::Instance()->LoadPictureFromTable(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"),
-                                              m_ui->edtYDYID->text(), nullptr, QStringLiteral("Photograph"), &bytes))
+    TDM* dm = TDM::Instance();
+    if (dm->LoadPictureFromTable(QStringLiteral("kf_yun_dong_yuan"), QStringLiteral("YDYID"), m_ui->edtYDYID->text(),
+                                 nullptr, QStringLiteral("Photograph"), &bytes)) {
         setPicture(bytes);
-    else
+    } else {
         ClearPicture();
+        // No picture and a failed read look alike; the failed read leaves its error behind.
+        m_photoUnread = dm->dmglobal.HasError();
+        if (m_photoUnread && unread.isEmpty()) unread = dm->GetErrorText();
+    }
+    for (int i = 0; i < 5; ++i) photoButton(i)->setEnabled(!m_photoUnread);
+    if (!unread.isEmpty()) ShowServerError(this, QStringLiteral("RecordPartNotRead"), unread);
     m_ui->PageControl1->setCurrentIndex(0);
     m_ui->edtYDYName->setFocus();
     layoutEventColumns();
@@ -135,7 +144,7 @@ void TFrmydyInput::FormShow()
 
 // ---- entries ---------------------------------------------------------------
 
-void TFrmydyInput::LoadEntries()
+bool TFrmydyInput::LoadEntries(QString* error)
 {
     TDM* dm = TDM::Instance();
     QStringList items;
@@ -143,11 +152,12 @@ void TFrmydyInput::LoadEntries()
                         CollectiveClassCondition(false),
                         QStringLiteral("XMName"), QStringLiteral("XMID"));
     const QString code = m_ui->edtYDYID->text();
-    FillCheckList(m_ui->clbXM, items,
-                  code.isEmpty() ? QString()
-                                 : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_ge_ren_bi_sai a,"
-                                                  "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.YDYID=") +
-                                       Quoted(code));
+    const bool read = FillCheckList(m_ui->clbXM, items,
+                                    code.isEmpty() ? QString()
+                                                   : QStringLiteral("select concat(a.XMID,\" - \",b.XMName) from kf_ge_ren_bi_sai a,"
+                                                                    "kf_bi_sai_xiang_mu b where a.XMID=b.XMID and a.YDYID=") +
+                                                         Quoted(code),
+                                    error);
     QStringList names;
     dm->LoadGroupList(names, m_groupCodes, 0);
     m_ui->cboZhu->clear();
@@ -157,6 +167,7 @@ void TFrmydyInput::LoadEntries()
     if (z.Open(QStringLiteral("select ZID from kf_ge_ren_bi_sai where YDYID=") + Quoted(code)) && !z.IsEmpty() &&
         !z.IsNull(0))
         m_ui->cboZhu->setCurrentIndex(int(m_groupCodes.indexOf(z.DisplayTextAt(0, 0))));
+    return read;
 }
 
 bool TFrmydyInput::SaveEntries(QString* error)
@@ -178,6 +189,7 @@ qint64 TFrmydyInput::MaxPictureBytes(unsigned long maxAllowedPacket)
 
 bool TFrmydyInput::SavePhoto(QString* error)
 {
+    if (m_photoUnread) return true;
     Connection& c = TDM::Instance()->dmglobal;
     const QByteArray where = " where YDYID=" + SqlTextLiteral(m_ui->edtYDYID->text());
     QByteArray sql;
@@ -294,6 +306,7 @@ bool TFrmydyInput::PastePicture()
 
 void TFrmydyInput::ClearPicture()
 {
+    m_photoUnread = false;
     m_photo.clear();
     m_ui->Image1->clear();
 }

@@ -44,13 +44,17 @@ public:
     void setOldYDYID(const QString& code) { m_oldYDYID = code; }
 
     // Fills the events list and ticks the athlete's entries; fills the group
-    // box and selects the group of the athlete's entries.
-    void LoadEntries();
+    // box and selects the group of the athlete's entries. False (the
+    // server's text in *error) when the entries could not be read: the
+    // list is disabled and a save leaves the stored entries as they are.
+    bool LoadEntries(QString* error = nullptr);
     // Writes the ticked events (an unticked entry that already has a final
     // score stays) and moves every entry of the athlete into the chosen
     // group. False with the server's text at the first failed statement.
     bool SaveEntries(QString* error = nullptr);
-    // Writes the photograph (or NULL) into the athlete's row.
+    // Writes the photograph (or NULL) into the athlete's row; a photograph
+    // that could not be read when the dialog opened, and was not replaced
+    // or cleared since, stays as it is stored.
     bool SavePhoto(QString* error = nullptr);
 
     // Photograph operations behind the five buttons.
@@ -102,5 +106,6 @@ private:
     QString m_oldYDYID;
     QStringList m_groupCodes; // parallel to the group box's items
     QByteArray m_photo;       // the picture's bytes in its own format
+    bool m_photoUnread = false; // the stored photograph could not be read
     int m_xmColumns = 1;
 };

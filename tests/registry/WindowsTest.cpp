@@ -14,6 +14,7 @@
 #include "registry/CameraU.h"
 #include "registry/ClassTree.h"
 #include "registry/PickerSupport.h"
+#include "registry/TuanInputU.h"
 #include "registry/bsxmInputU.h"
 #include "registry/bsxmU.h"
 #include "registry/dbdInputU.h"
@@ -1246,6 +1247,46 @@ TEST_F(RegisterWindows, WithTheServerStoppedEveryFailedActionSaysWhatFailedAndWh
         EXPECT_EQ(boxes.count(), 1);
         EXPECT_EQ(Column(w->Query1(), QStringLiteral("DBDID")), (QStringList{QStringLiteral("0001"), QStringLiteral("0002")}));
     }
+
+    // Dialogs opened while the server is away cannot read the entries,
+    // members and photograph: they say so, and saving once the server is
+    // back leaves those parts as stored (unticked boxes would delete them).
+    SeedEvents(&RegistryEnv::Exec);
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName,DBDID,Photograph) values ('000001','张三','0001',0x") +
+         QString::fromLatin1(PngOfSize(0).toHex()) + QStringLiteral(");"
+         "insert into kf_ge_ren_bi_sai (YDYID,XMID) values ('000001','A001');"
+         "insert into kf_tuan_ti (TTID,TTName,DBDID) values ('0001','北京一队','0001');"
+         "insert into kf_tuan_ti_bi_sai (TTID,XMID) values ('0001','C01');"
+         "insert into kf_tuan_ti_ren_yuan (TTID,YDYID) values ('0001','000001')"));
+    const QString stored = QStringLiteral(
+        "select concat((select count(*) from kf_ge_ren_bi_sai),(select count(*) from kf_yun_dong_yuan where Photograph is not null),"
+        "(select count(*) from kf_tuan_ti_bi_sai),(select count(*) from kf_tuan_ti_ren_yuan))");
+    ASSERT_EQ(Value(stored), QStringLiteral("1111"));
+    DataSet athletes(&dm->dmglobal), collectives(&dm->dmglobal);
+    ASSERT_TRUE(athletes.Open(QStringLiteral("select * from kf_yun_dong_yuan")) && athletes.Edit());
+    ASSERT_TRUE(collectives.Open(QStringLiteral("select * from kf_tuan_ti")) && collectives.Edit());
+    TFrmydyInput athlete;
+    athlete.SetDataSource(&athletes);
+    TFrmTuanInput collective;
+    collective.SetDataSource(&collectives);
+    {
+        BoxAnswerer boxes(QMessageBox::Ok);
+        stop();
+        ASSERT_TRUE(ShowActive(&athlete));
+        ASSERT_TRUE(ShowActive(&collective));
+        EXPECT_EQ(boxes.keys(), (QStringList{QStringLiteral("RecordPartNotRead"), QStringLiteral("RecordPartNotRead")}));
+    }
+    EXPECT_FALSE(athlete.clbXM()->isEnabled());
+    EXPECT_FALSE(collective.clbYDY()->isEnabled());
+    dm->dmglobal.params().port = port;
+    QString error;
+    EXPECT_TRUE(athlete.SaveEntries(&error) && athlete.SavePhoto(&error)) << error.toStdString();
+    EXPECT_TRUE(collective.SaveEntries(&error) && collective.SaveMembers(&error)) << error.toStdString();
+    EXPECT_EQ(Value(stored), QStringLiteral("1111"));
+    athlete.reject();
+    collective.reject();
+    athletes.Cancel();
+    collectives.Cancel();
 }
 
 TEST_F(RegisterWindows, AthleteWhoseEntryIsRefusedLeavesNoTraceAndComesBack)
