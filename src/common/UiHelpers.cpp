@@ -153,7 +153,13 @@ QPixmap NamedImage(const QString& name, const QSize& size)
 QIcon NamedIcon(const QString& name)
 {
     const QString path = imageIndex().value(name.toLower());
-    return path.isEmpty() ? QIcon() : QIcon(path);
+    if (path.isEmpty()) return {};
+    // One icon per file: a window built again draws its pictures from the
+    // icon already read (an SVG is otherwise parsed anew for every window).
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(path);
+    if (it == icons.constEnd()) it = icons.insert(path, QIcon(path));
+    return *it;
 }
 
 int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidget* parent, bool quiet)

@@ -51,9 +51,11 @@ bool MailListModel::Load(Connection& connection, const QString& sql)
     m_rows.reserve(n);
     m_icons.clear();
     m_icons.reserve(n);
+    // The lengths of a cell are taken when it is shown (the cells of a
+    // stored result end with a zero byte, and the code page's text holds
+    // none): fetching them for every row costs as much as the rows.
     while (MYSQL_ROW row = mysql_fetch_row(m_result.get())) {
-        const unsigned long* len = mysql_fetch_lengths(m_result.get());
-        m_rows.push_back({row, quint32(len[MailColCorrespondent]), quint32(len[MailColTitle])});
+        m_rows.push_back({row});
         // Outbox copies are never unread.
         const bool read = m_box == MailBox::Out || CellInt(row[MailColRead]) != 0;
         const bool att = CellInt(row[MailColHasAttachments]) != 0;
@@ -82,8 +84,14 @@ QString MailListModel::text(int src, int column) const
     const Row& r = m_rows[size_t(src)];
     const char* c = r.cells[column];
     if (!c) return {};
-    const qsizetype n = column == MailColCorrespondent ? r.whoLength : column == MailColTitle ? r.titleLength : qsizetype(strlen(c));
+    const auto n = qsizetype(std::strlen(c));
     return m_unicode ? QString::fromUtf8(c, n) : FromAnsi(c, n);
+}
+
+QModelIndex MailListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= int(m_order.size()) || column >= ColumnCount) return {};
+    return createIndex(row, column);
 }
 
 int MailListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_order.size()); }
@@ -140,7 +148,10 @@ QVariant MailListModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case ColWho: return Correspondent(row);
         case ColTitle: return Title(row);
-        case ColDate: return MailDateText(DateTime(row));
+        case ColDate: {
+            const char* c = m_rows[size_t(source(row))].cells[MailColDateTime];
+            return c ? MailDateText(c, qsizetype(std::strlen(c))) : QString();
+        }
         default: return QString();
         }
     case Qt::DecorationRole:
@@ -190,7 +201,8 @@ bool MailListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 
 Qt::ItemFlags MailListModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid()) return {};
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == ColIcon) f |= Qt::ItemIsUserCheckable;
     return f;
 }

@@ -25,6 +25,9 @@ public:
     bool Load(Connection& connection, const QString& sql);
     void Clear();
 
+    // index() and flags() without the base class's checks: the list view
+    // asks for every row of the box when it lays its rows out.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -53,8 +56,6 @@ public:
 private:
     struct Row {
         char** cells;
-        quint32 whoLength;
-        quint32 titleLength;
     };
     int source(int row) const { return m_order[size_t(row)]; }
     QString text(int src, int column) const;

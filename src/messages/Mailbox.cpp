@@ -8,6 +8,8 @@
 #include "i18n/Language.h"
 
 #include <QFile>
+#include <cstring>
+#include <mysql.h>
 #include <QFileInfo>
 
 namespace {
@@ -91,6 +93,25 @@ QString MailDateText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
 }
 
+QString MailDateText(const char* c, qsizetype n)
+{
+    if (!c) return {};
+    const auto digits = [c](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            if (c[i] < '0' || c[i] > '9') return false;
+        return true;
+    };
+    const bool plain = n == 19 && digits(0, 4) && c[4] == '-' && digits(5, 2) && c[7] == '-' && digits(8, 2) && c[10] == ' ' &&
+                       digits(11, 2) && c[13] == ':' && digits(14, 2) && c[16] == ':' && digits(17, 2);
+    if (!plain) return MailDateText(QDateTime::fromString(QString::fromLatin1(c, n), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (std::memcmp(c + 11, "00:00:00", 8) == 0) return QString::fromLatin1(c, 10);
+    // The hour without its leading zero.
+    const int skip = c[11] == '0' ? 1 : 0;
+    QString out = QString::fromLatin1(c, 11);
+    out += QLatin1String(c + 11 + skip, 8 - skip);
+    return out;
+}
+
 qint64 MaxAttachmentBytes(unsigned long packet, const QString& fileName)
 {
     const qint64 room = qint64(packet) - kStatementOverhead - 2 * qint64(ToAnsi(fileName).size());
@@ -168,33 +189,33 @@ bool DeliverMessage(TDM* dm, int senderId, const QList<int>& receivers, const Ou
     }, error);
 }
 
-QString MailBody(TDM* dm, MailBox box, int messageId, QString* error)
-{
-    bool ok = false;
-    const QByteArray v = dm->dmglobal.QueryValue(
-        QStringLiteral("select body from %1 where id=%2").arg(MailTable(box)).arg(messageId), &ok);
-    if (!ok) {
-        if (error) *error = dm->dmglobal.ErrorText();
-        return {};
-    }
-    return dm->dmglobal.Decode(v.constData(), v.size());
-}
-
 bool MarkMailRead(TDM* dm, int messageId)
 {
     return dm->dmglobal.Exec(QStringLiteral("update inbox set `read`=1 where id=%1").arg(messageId));
 }
 
-QList<MailAttachmentInfo> MailAttachments(TDM* dm, MailBox box, int messageId, QString* error)
+bool MailContent(TDM* dm, MailBox box, int messageId, QString* body, QList<MailAttachmentInfo>* files, QString* error)
 {
-    QList<MailAttachmentInfo> out;
-    DataSet q(&dm->dmglobal);
-    if (!q.Open(QStringLiteral("select ID,FileName from %1 where id=%2").arg(MailAttachmentTable(box)).arg(messageId))) {
-        if (error) *error = q.GetErrorText();
-        return out;
+    body->clear();
+    files->clear();
+    Connection& c = dm->dmglobal;
+    // Row 0 carries the body, rows 1 the file names (each part in the order
+    // its table returns it).
+    ResultPtr r = c.Query(QStringLiteral("select 0,body from %1 where id=%3 union all select 1,FileName from %2 where id=%3")
+                              .arg(MailTable(box), MailAttachmentTable(box))
+                              .arg(messageId));
+    if (!r) return Fail(error, c.HasError() ? c.ErrorText() : QString());
+    while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+        const unsigned long* len = mysql_fetch_lengths(r.get());
+        const QString text = row[1] ? c.Decode(row[1], qsizetype(len[1])) : QString();
+        if (row[0] && row[0][0] == '0') *body = text;
+        else files->append({messageId, text});
     }
-    for (int r = 0; r < q.RecordCount(); ++r) out.append({int(q.ValueAt(r, 0).toInt()), q.ValueAt(r, 1).toString()});
-    return out;
+    if (mysql_errno(c.handle())) {
+        c.TakeErrorFromHandle();
+        return Fail(error, c.ErrorText());
+    }
+    return true;
 }
 
 bool MailAttachmentBody(TDM* dm, MailBox box, int messageId, const QString& fileName, QByteArray* bytes,

@@ -49,6 +49,10 @@ QString MailAttachmentTable(MailBox box);
 // The date column's text: "yyyy-MM-dd H:mm:ss", the time left out at exactly
 // midnight.
 QString MailDateText(const QDateTime& dt);
+// The same from the server's text of a DATETIME ("yyyy-mm-dd hh:mm:ss"),
+// without going through QDateTime: the list formats a cell each time it is
+// painted.
+QString MailDateText(const char* serverText, qsizetype size);
 
 // The largest file that fits one attachment statement on a server whose
 // packet limit is `packet` bytes (the file travels as two hexadecimal digits
@@ -73,12 +77,13 @@ struct OutgoingMessage {
 bool DeliverMessage(TDM* dm, int senderId, const QList<int>& receivers, const OutgoingMessage& msg, bool outboxCopy,
                     QString* error);
 
-// Body of a message (empty on error).
-QString MailBody(TDM* dm, MailBox box, int messageId, QString* error = nullptr);
 // Marks an inbox message read.
 bool MarkMailRead(TDM* dm, int messageId);
-// Names of the attachments of a message, in stored order.
-QList<MailAttachmentInfo> MailAttachments(TDM* dm, MailBox box, int messageId, QString* error = nullptr);
+// The body of a message and the names of its attachments in stored order,
+// fetched with one statement (opening a message is one round trip); false
+// with *error when the server fails.
+bool MailContent(TDM* dm, MailBox box, int messageId, QString* body, QList<MailAttachmentInfo>* files,
+                 QString* error = nullptr);
 // The bytes of one attachment, chosen by message and file name; false with
 // *error when it does not exist or the server fails.
 bool MailAttachmentBody(TDM* dm, MailBox box, int messageId, const QString& fileName, QByteArray* bytes,

@@ -12,6 +12,7 @@
 #include "messages/SendMsgU.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -42,18 +44,69 @@ TfrmMsgPlatform::SaveFileChooser& saveChooser()
 }
 
 
-// Grid lines of the report-style lists.
-class GridLineDelegate : public QStyledItemDelegate {
+// Cells of the report-style lists with their grid lines. The text columns
+// are drawn here with one text layout per cell (the style lays the text out
+// twice, once only to learn whether it must be shortened): a box of many
+// thousands of messages repaints as fast as its first screen is drawn. The
+// icon column, with its tick box and picture, goes through the style.
+class MailCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(p, option, index);
-        p->save();
-        p->setPen(QColor(0xd8, 0xd8, 0xd8));
-        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        p->restore();
+        if (index.column() == MailListModel::ColIcon) QStyledItemDelegate::paint(p, option, index);
+        else paintText(p, option, index);
+        const QRect& r = option.rect;
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xd8, 0xd8, 0xd8));
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xd8, 0xd8, 0xd8));
+    }
+
+private:
+    void paintText(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QWidget* w = o.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, w);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect box = o.rect.adjusted(margin, 0, -margin, 0);
+        if (!o.text.isEmpty() && box.width() > 0) {
+            QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
+            to.setWrapMode(QTextOption::NoWrap);
+            QTextLayout layout(o.text, o.font, p->device());
+            layout.setTextOption(to);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            // Without wrapping the line holds the whole text, however wide.
+            line.setLineWidth(box.width());
+            layout.endLayout();
+            if (line.naturalTextWidth() > box.width()) {
+                // Too wide: shortened with "…" like the style does.
+                const QString shortened = QFontMetrics(o.font, p->device()).elidedText(o.text, Qt::ElideRight, box.width());
+                layout.setText(shortened);
+                layout.beginLayout();
+                line = layout.createLine();
+                line.setLineWidth(box.width());
+                layout.endLayout();
+            }
+            const QPalette::ColorGroup group = !(o.state & QStyle::State_Enabled)  ? QPalette::Disabled
+                                               : !(o.state & QStyle::State_Active) ? QPalette::Inactive
+                                                                                   : QPalette::Normal;
+            p->save();
+            p->setPen(o.palette.color(group, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+            p->setClipRect(box, Qt::IntersectClip);
+            line.draw(p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2.0));
+            p->restore();
+        }
+        if (o.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect f;
+            f.QStyleOption::operator=(o);
+            f.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &o, w);
+            f.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            f.backgroundColor = o.palette.color(QPalette::Normal, (o.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &f, p, w);
+        }
     }
 };
 } // namespace
@@ -208,7 +261,7 @@ QTreeView* TfrmMsgPlatform::makeList(const char* name, MailListModel* model)
     v->setAllColumnsShowFocus(true);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setItemDelegate(new GridLineDelegate(v));
+    v->setItemDelegate(new MailCellDelegate(v));
     v->header()->setSectionsClickable(true);
     v->header()->setSortIndicatorShown(false); // until the operator sorts
     v->setColumnWidth(MailListModel::ColIcon, 48);
@@ -287,15 +340,14 @@ void TfrmMsgPlatform::OpenMessage(int row)
         }
         Q_EMIT unreadChanged();
     }
-    const QString body = MailBody(dm, m_box, id, &error);
-    if (!error.isEmpty()) {
+    QString body;
+    QList<MailAttachmentInfo> files;
+    if (!MailContent(dm, m_box, id, &body, &files, &error)) {
         ShowErrorText(this, error);
         return;
     }
     m_openedId = id;
     m_memo->setPlainText(body);
-    const QList<MailAttachmentInfo> files = MailAttachments(dm, m_box, id, &error);
-    if (!error.isEmpty()) ShowErrorText(this, error);
     model->SetIcon(row, files.isEmpty() ? IconRead : IconReadAttach);
     m_attachments->clear();
     for (const MailAttachmentInfo& f : files) {
