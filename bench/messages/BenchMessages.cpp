@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     // 1. Opening the platform vs a plain fetch of the same list.
     const QByteArray list = dm.dmglobal.Encode(MailListStatement(MailBox::In, 1));
-    const int rounds = 7;
+    const int rounds = 15;
     double raw = 1e30, ours = 1e30;
     int rows = 0;
     const quint64 rawBytes = rawFetch(*rawConn, list); // also warms the server's caches

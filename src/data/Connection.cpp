@@ -193,6 +193,7 @@ bool Connection::peerClosed() const
 bool Connection::reopenAfterLoss()
 {
     const QString why = m_errorText;
+    if (m_sent.state == Sent::State::Waiting) m_sent.state = Sent::State::Again;
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
@@ -212,6 +213,9 @@ bool Connection::reopenAfterLoss()
 
 void Connection::Close()
 {
+    // An answer still on its way goes with the connection; its statement
+    // is run again if its owner asks for it.
+    if (m_sent.state == Sent::State::Waiting) m_sent.state = Sent::State::Again;
     endTransaction(false);
     if (m_mysql) {
         mysql_close(m_mysql);
@@ -252,8 +256,72 @@ namespace {
 bool isLost(unsigned e) { return e == CR_SERVER_GONE_ERROR || e == CR_SERVER_LOST || e == 1927; }
 } // namespace
 
+quint64 Connection::SendQuery(const QByteArray& sql)
+{
+    settleSent();
+    m_sent.result.reset();
+    m_sent.ticket = ++m_lastTicket;
+    m_sent.sql = sql;
+    m_sent.state = Sent::State::Again;
+    ClearError();
+    // Anything unusual (no connection, a lost one, one the server closed
+    // while idle) is left to TakeSentResult, which runs the statement the
+    // usual way.
+    if (m_mysql && !m_lost && !(m_params.reconnect && !InTransaction() && peerClosed()) &&
+        mysql_send_query(m_mysql, sql.constData(), (unsigned long)sql.size()) == 0)
+        m_sent.state = Sent::State::Waiting;
+    return m_sent.ticket;
+}
+
+void Connection::settleSent()
+{
+    if (m_sent.state != Sent::State::Waiting) return;
+    m_sent.state = Sent::State::Again;
+    const bool inTransaction = InTransaction();
+    if (mysql_read_query_result(m_mysql) == 0) {
+        ResultPtr r(mysql_store_result(m_mysql));
+        const bool failed = !r && mysql_errno(m_mysql) != 0;
+        while (mysql_more_results(m_mysql) && mysql_next_result(m_mysql) == 0) {
+            if (MYSQL_RES* extra = mysql_store_result(m_mysql)) mysql_free_result(extra);
+        }
+        if (!failed) {
+            m_sent.result = std::move(r);
+            m_sent.state = Sent::State::Stored;
+            return;
+        }
+    }
+    // The owner runs it again and hears of the error then; a lost
+    // connection is opened again by the next statement, as after any other.
+    const unsigned e = mysql_errno(m_mysql);
+    if (isLost(e)) {
+        m_lost = true;
+        m_lostInTransaction = inTransaction;
+    }
+}
+
+ResultPtr Connection::TakeSentResult(quint64 ticket)
+{
+    ClearError();
+    if (ticket == 0 || ticket != m_sent.ticket) return nullptr;
+    settleSent();
+    Sent s = std::move(m_sent);
+    m_sent = Sent();
+    if (s.state == Sent::State::Stored) return std::move(s.result);
+    if (s.state == Sent::State::Again) return QueryRaw(s.sql);
+    return nullptr;
+}
+
+void Connection::DropSentResult(quint64 ticket)
+{
+    if (ticket == 0 || ticket != m_sent.ticket) return;
+    settleSent();
+    m_sent = Sent();
+}
+
 bool Connection::send(const QByteArray& sql)
 {
+    // The answer of a statement sent ahead comes first.
+    settleSent();
     ClearError();
     if (m_lost) {
         // A transaction that was open when the connection went is gone with

@@ -88,6 +88,23 @@ public:
     // Sends a statement whose rows are read one by one (mysql_use_result);
     // the caller must read the whole result before the next statement.
     ResultPtr QueryStreaming(const QByteArray& sql);
+    // A reading statement sent without waiting for its answer, so the
+    // caller works on while the server runs it (a window builds itself
+    // while its list is fetched). Returns a ticket for TakeSentResult (never
+    // 0). One statement is out at a time: any other use of the connection
+    // - another statement, another SendQuery - first reads the answer and
+    // keeps it, so nothing gets out of step. An answer that could not be
+    // read (a lost connection) is asked for again by TakeSentResult the
+    // usual way, with its reconnecting and error reporting.
+    quint64 SendQuery(const QByteArray& sql);
+    // The whole result of the ticket's statement, like QueryRaw. nullptr
+    // without error when the ticket is no longer the current one (another
+    // SendQuery came in between, or it was taken): then run the statement
+    // with QueryRaw.
+    ResultPtr TakeSentResult(quint64 ticket);
+    // Reads and drops the answer of the ticket's statement, if still current.
+    void DropSentResult(quint64 ticket);
+
     // First column of the first row as raw bytes (null QByteArray for NULL or
     // no row); *ok false on error.
     QByteArray QueryValue(const QString& sql, bool* ok = nullptr);
@@ -131,6 +148,7 @@ public:
 private:
     bool setError();
     bool send(const QByteArray& sql);
+    void settleSent();
     bool openHandle();
     bool reopenAfterLoss();
     bool peerClosed() const;
@@ -144,6 +162,16 @@ private:
     bool m_lost = false;              // the server closed or dropped the connection
     bool m_lostInTransaction = false; // ... while a transaction was open
     int m_reconnects = 0;
+    // The statement of SendQuery: Waiting for its answer, Stored (answer
+    // read), or Again (to be run by TakeSentResult).
+    struct Sent {
+        enum class State { None, Waiting, Stored, Again } state = State::None;
+        quint64 ticket = 0;
+        QByteArray sql;
+        ResultPtr result;
+    };
+    Sent m_sent;
+    quint64 m_lastTicket = 0;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
 };

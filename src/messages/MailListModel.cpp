@@ -36,9 +36,10 @@ QIcon MailListModel::IconImage(int icon)
     return icons[icon];
 }
 
-bool MailListModel::Load(Connection& connection, const QString& sql)
+bool MailListModel::Load(Connection& connection, const QString& sql, quint64 sentTicket)
 {
-    ResultPtr result = connection.Query(sql);
+    ResultPtr result = sentTicket ? connection.TakeSentResult(sentTicket) : nullptr;
+    if (!result && !connection.HasError()) result = connection.Query(sql);
     if (!result) {
         if (!connection.HasError()) connection.TakeErrorFromHandle();
         return false;

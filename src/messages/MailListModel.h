@@ -21,8 +21,10 @@ public:
 
     MailBox box() const { return m_box; }
     // Runs MailListStatement (or any statement with its columns) and keeps
-    // its rows; false with the connection's error text.
-    bool Load(Connection& connection, const QString& sql);
+    // its rows; false with the connection's error text. With the ticket of
+    // the same statement sent ahead (Connection::SendQuery) its answer is
+    // taken instead.
+    bool Load(Connection& connection, const QString& sql, quint64 sentTicket = 0);
     void Clear();
 
     // index() and flags() without the base class's checks: the list view

@@ -121,6 +121,11 @@ QString TfrmMsgPlatform::AttachmentFolder()
 TfrmMsgPlatform::TfrmMsgPlatform(QWidget* parent)
     : TBaseMDIChildForm(parent)
 {
+    // The server lists the inbox while the window builds and shows itself.
+    if (TDM* dm = TDM::Instance(); dm && dm->dmglobal.IsOpen() && CurrentUser().ID != 0) {
+        m_sentList = MailListStatement(MailBox::In, CurrentUser().ID);
+        m_sentTicket = dm->dmglobal.SendQuery(dm->dmglobal.Encode(m_sentList));
+    }
     setObjectName(QStringLiteral("frmMsgPlatform"));
     setWindowTitle(QStringLiteral("广播信息平台"));
     setHelpContext(HelpContextNumber);
@@ -249,7 +254,10 @@ TfrmMsgPlatform::TfrmMsgPlatform(QWidget* parent)
     resize(900, 600);
 }
 
-TfrmMsgPlatform::~TfrmMsgPlatform() = default;
+TfrmMsgPlatform::~TfrmMsgPlatform()
+{
+    if (TDM* dm = TDM::Instance(); dm && m_sentTicket) dm->dmglobal.DropSentResult(m_sentTicket);
+}
 
 QTreeView* TfrmMsgPlatform::makeList(const char* name, MailListModel* model)
 {
@@ -314,7 +322,15 @@ void TfrmMsgPlatform::ShowBox(MailBox box)
     TDM* dm = TDM::Instance();
     if (!dm) return;
     const QString search = box == MailBox::In ? m_search->text() : QString();
-    if (!model->Load(dm->dmglobal, MailListStatement(box, CurrentUser().ID, search))) {
+    const QString sql = MailListStatement(box, CurrentUser().ID, search);
+    // The statement sent ahead serves once, if it is still the one wanted.
+    quint64 ticket = 0;
+    std::swap(ticket, m_sentTicket);
+    if (ticket && sql != m_sentList) {
+        dm->dmglobal.DropSentResult(ticket);
+        ticket = 0;
+    }
+    if (!model->Load(dm->dmglobal, sql, ticket)) {
         ShowErrorText(this, dm->dmglobal.ErrorText());
         return;
     }

@@ -116,5 +116,8 @@ private:
     QAction* m_actOpenAtt = nullptr;
     QAction* m_actSaveAtt = nullptr;
     int m_openedId = 0;
+    // The inbox statement sent while the window builds itself.
+    QString m_sentList;
+    quint64 m_sentTicket = 0;
     bool m_sortDescending = false;
 };

@@ -270,3 +270,63 @@ TEST_F(ConnectionTest, ServerDefaultWithNoBackslashEscapesDoesNotReachOurSession
         EXPECT_EQ(mysql_num_rows(r.get()), 1u) << texts[i].toStdString();
     }
 }
+
+TEST_F(ConnectionTest, StatementSentAheadIsAnsweredToItsOwnerWhateverRunsInBetween)
+{
+    QTemporaryDir folder; // the log of the reconnection below
+    ASSERT_TRUE(folder.isValid());
+    SetProgramFolder(folder.path());
+    Connection conn(TestParams(db->name()));
+    ASSERT_TRUE(conn.Open());
+    ASSERT_TRUE(conn.Exec(QStringLiteral("create table t_ahead (id int primary key) engine=InnoDB")));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("insert into t_ahead values (1),(2),(3)")));
+    const auto ids = [](ResultPtr r) {
+        QList<QByteArray> out;
+        if (!r) return QList<QByteArray>{"<no result>"};
+        while (MYSQL_ROW row = mysql_fetch_row(r.get())) out << QByteArray(row[0]);
+        return out;
+    };
+    const QList<QByteArray> all{"1", "2", "3"};
+
+    // Other statements, also writes and a transaction, run before the
+    // answer is taken; each gets its own answer.
+    quint64 t = conn.SendQuery("select id from t_ahead order by id");
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(conn.QueryValue(QStringLiteral("select 42")), QByteArray("42"));
+    ASSERT_TRUE(conn.StartTransaction());
+    EXPECT_TRUE(conn.Exec(QStringLiteral("insert into t_ahead values (4)")));
+    EXPECT_TRUE(conn.Rollback());
+    EXPECT_EQ(ids(conn.TakeSentResult(t)), all);
+    EXPECT_EQ(conn.TakeSentResult(t), nullptr) << "taken once";
+    EXPECT_FALSE(conn.HasError());
+
+    // A later statement sent ahead replaces the earlier one, whose owner
+    // hears "not current" (no error) and runs it himself.
+    const quint64 first = conn.SendQuery("select id from t_ahead where id=1");
+    const quint64 second = conn.SendQuery("select id from t_ahead where id=2");
+    EXPECT_EQ(conn.TakeSentResult(first), nullptr);
+    EXPECT_FALSE(conn.HasError());
+    EXPECT_EQ(ids(conn.TakeSentResult(second)), QList<QByteArray>{"2"});
+
+    // Dropped: nothing left over for the next statement.
+    t = conn.SendQuery("select id from t_ahead");
+    conn.DropSentResult(t);
+    EXPECT_EQ(conn.TakeSentResult(t), nullptr);
+    EXPECT_EQ(conn.QueryValue(QStringLiteral("select count(*) from t_ahead")), QByteArray("3"));
+
+    // The server's refusal reaches the owner with its text.
+    t = conn.SendQuery("select id from t_no_such_table");
+    EXPECT_EQ(conn.TakeSentResult(t), nullptr);
+    EXPECT_TRUE(conn.ErrorText().startsWith(QStringLiteral("ERROR 1146"))) << conn.ErrorText().toStdString();
+
+    // A connection killed before the answer is read is opened again and the
+    // statement answered.
+    const unsigned long thread = conn.ThreadId();
+    t = conn.SendQuery("select id from t_ahead order by id");
+    KillConnection(thread);
+    EXPECT_EQ(ids(conn.TakeSentResult(t)), all) << conn.ErrorText().toStdString();
+    t = conn.SendQuery("select id from t_ahead order by id");
+    EXPECT_EQ(ids(conn.TakeSentResult(t)), all) << conn.ErrorText().toStdString();
+    EXPECT_NE(conn.ThreadId(), thread);
+    SetProgramFolder({});
+}
