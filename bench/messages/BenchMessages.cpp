@@ -6,8 +6,8 @@
 //     inserted in one transaction) vs the `mariadb` client inserting the same
 //     bytes from a script.
 // Options: --host --port --user --password (default: this build tree's test
-// server), --reuse (keep and reuse the filled database). Each side runs
-// several times, alternating; the best time counts.
+// server), --reuse (keep and reuse the filled database), --open-only N (see
+// below). Each side runs several times, alternating; the best time counts.
 #include "BenchSupport.h"
 #include "TestConfig.h"
 #include "common/AnsiCodec.h"
@@ -123,6 +123,21 @@ int main(int argc, char** argv)
     CurrentUser().ID = 1;
     CurrentUser().UserName = QStringLiteral("Administrator");
 
+    // --open-only N: opens the platform N times and stops, for a profiler
+    // (callgrind: the difference of two counts of openings is one opening's
+    // work without the program's start).
+    if (const int at = int(app.arguments().indexOf(QStringLiteral("--open-only"))); at > 0 && at + 1 < app.arguments().size()) {
+        for (int i = 0, n = app.arguments().at(at + 1).toInt(); i < n; ++i) {
+            auto w = std::make_unique<TfrmMsgPlatform>();
+            w->resize(1200, 800);
+            w->show();
+            w->lstInBox()->viewport()->repaint();
+            QApplication::processEvents();
+            w.reset();
+            QApplication::processEvents();
+        }
+        return 0;
+    }
     // 1. Opening the platform vs a plain fetch of the same list.
     const QByteArray list = dm.dmglobal.Encode(MailListStatement(MailBox::In, 1));
     const int rounds = 15;
