@@ -797,8 +797,24 @@ TEST_F(Designer, DragMovesObjectsBetweenBands)
     EXPECT_NEAR(doc->pageRect(cell).top() - doc->pageRect(judge).top(), cellAt.top() - judgeAt.top(), 0.01);
     EXPECT_EQ(doc->undoStack()->count(), 2);
 
-    // Saved and printed: the cell prints once, in the page header, not per row.
     d->action("actUndo")->trigger();
+
+    // With the lead staying in its band (the header), the cell coming from
+    // the footer keeps its distance to it.
+    const QRectF titleAt = doc->pageRect(title), cellNow = doc->pageRect(cell);
+    Click(canvas, canvas->widgetRect(title).center());
+    Click(canvas, canvas->widgetRect(cell).center(), Qt::ControlModifier);
+    ASSERT_EQ(doc->selection(), (QStringList{title, cell}));
+    const QPointF grabTitle = canvas->widgetRect(title).topLeft() + QPointF(4, 4);
+    Drag(canvas, grabTitle, grabTitle + QPointF(0, 9 * canvas->zoom()));
+    EXPECT_EQ(doc->bandOf(title), QStringLiteral("PageHeader1"));
+    EXPECT_EQ(doc->bandOf(cell), QStringLiteral("PageHeader1"));
+    EXPECT_NE(doc->pageRect(title).top(), titleAt.top());
+    EXPECT_NEAR(doc->pageRect(cell).top() - doc->pageRect(title).top(), cellNow.top() - titleAt.top(), 0.01);
+    d->action("actUndo")->trigger();
+    EXPECT_EQ(doc->bandOf(cell), QStringLiteral("Footer1"));
+
+    // Saved and printed: the cell prints once, in the footer, not per row.
     QTemporaryDir dir;
     ASSERT_TRUE(d->saveAs(dir.filePath(QStringLiteral("m.fr3"))));
     Report saved;

@@ -523,6 +523,13 @@ bool DesignerCanvas::moveIntoBand(const QList<GeometryChange>& changes, const QS
     QStringList names;
     double dy = 0;
     bool first = true;
+    // A lead that stays in the target band was put on the grid while
+    // dragging; the others keep their distance to it.
+    Band* leadBand = nullptr;
+    if (m_doc->view(changes.first().view, &leadBand) && leadBand == to) {
+        dy = changes.first().after.top() - changes.first().before.top() - dragY;
+        first = false;
+    }
     for (const GeometryChange& c : changes) {
         Band* from = nullptr;
         const View* v = m_doc->view(c.view, &from);
