@@ -3,9 +3,18 @@
 #include "common/PublicU.h"
 
 #include <QStringEncoder>
+#include <QStringList>
 #include <poll.h>
 #include <mariadb/mysql.h>
 #include <mariadb/errmsg.h>
+#include <mariadb/mysqld_error.h>
+
+namespace {
+// What a Galera node outside the primary component answers to a query
+// ("WSREP has not yet prepared node for application use"); the same number
+// is "unknown command" elsewhere, so it counts only on a Galera node.
+constexpr unsigned NodeNotReadyError = 1047;
+} // namespace
 
 void ResultDeleter::operator()(MYSQL_RES* r) const
 {
@@ -83,6 +92,36 @@ QByteArray SqlHexLiteral(const QByteArray& bytes)
     return "0x" + bytes.toHex().toUpper();
 }
 
+QList<ServerAddress> ParseServerList(const QString& hostText, int defaultPort)
+{
+    QList<ServerAddress> out;
+    for (const QString& part : hostText.split(QLatin1Char(','))) {
+        QString entry = part.trimmed();
+        if (entry.isEmpty()) continue;
+        ServerAddress a{entry, defaultPort};
+        if (entry.startsWith(QLatin1Char('['))) {
+            const qsizetype close = entry.indexOf(QLatin1Char(']'));
+            if (close > 0) {
+                a.host = entry.mid(1, close - 1);
+                bool ok = false;
+                const int port = entry.mid(close + 1).startsWith(QLatin1Char(':')) ? entry.mid(close + 2).toInt(&ok) : 0;
+                if (ok && port > 0) a.port = port;
+            }
+        } else if (entry.count(QLatin1Char(':')) == 1) {
+            const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+            bool ok = false;
+            const int port = entry.mid(colon + 1).toInt(&ok);
+            if (ok && port > 0) {
+                a.host = entry.left(colon);
+                a.port = port;
+            }
+        }
+        out << a;
+    }
+    if (out.isEmpty()) out << ServerAddress{QString(), defaultPort};
+    return out;
+}
+
 Connection::Connection() { ensureLibrary(); }
 
 Connection::Connection(const ConnectionParams& params)
@@ -106,7 +145,10 @@ bool Connection::setError()
         const char* msg = mysql_error(m_mysql);
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(Decode(msg, qsizetype(strlen(msg))));
         // The server rolls back the transaction of a connection it lost.
-        if (m_errno == CR_SERVER_GONE_ERROR || m_errno == CR_SERVER_LOST || m_errno == 1927) endTransaction(false);
+        // So does a Galera node that left the cluster's primary component.
+        if (m_errno == CR_SERVER_GONE_ERROR || m_errno == CR_SERVER_LOST || m_errno == 1927 ||
+            (m_errno == NodeNotReadyError && m_galera))
+            endTransaction(false);
     } else {
         m_errno = CR_SERVER_GONE_ERROR;
         m_errorText = QStringLiteral("ERROR %1: %2").arg(m_errno).arg(QStringLiteral("not connected"));
@@ -138,6 +180,29 @@ bool Connection::Open()
 
 bool Connection::openHandle()
 {
+    const QList<ServerAddress> servers = Servers();
+    const int n = int(servers.size());
+    if (m_server >= n) m_server = 0;
+    QStringList failures;
+    for (int k = 0; k < n; ++k) {
+        const int i = (m_server + k) % n;
+        if (openServer(servers[i])) {
+            m_server = i;
+            if (!failures.isEmpty())
+                WriteLog(QStringLiteral("Connected to %1 after %2").arg(CurrentServer(), failures.join(QStringLiteral("; "))));
+            return true;
+        }
+        if (m_errno == CR_OUT_OF_MEMORY) return false;
+        failures << QStringLiteral("%1:%2 %3").arg(servers[i].host).arg(servers[i].port).arg(m_errorText);
+    }
+    // Several servers: the operator learns that none of them answered.
+    if (n > 1) m_errorText += QStringLiteral(" (%1)").arg(failures.join(QStringLiteral("; ")));
+    return false;
+}
+
+bool Connection::openServer(const ServerAddress& server)
+{
+    m_galera = false;
     m_mysql = mysql_init(nullptr);
     if (!m_mysql) {
         m_errno = CR_OUT_OF_MEMORY;
@@ -155,14 +220,14 @@ bool Connection::openHandle()
     unsigned int noInfile = 0;
     mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noInfile);
 
-    const QByteArray host = m_params.host.trimmed().toUtf8();
+    const QByteArray host = server.host.trimmed().toUtf8();
     const QByteArray user = ToAnsi(m_params.user);
     const QByteArray pass = ToAnsi(m_params.password);
     const QByteArray db = ToAnsi(m_params.database);
     const QByteArray sock = m_params.unixSocket.toLocal8Bit();
     if (!mysql_real_connect(m_mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(),
                             pass.constData(), db.isEmpty() ? nullptr : db.constData(),
-                            unsigned(m_params.port > 0 ? m_params.port : 3306),
+                            unsigned(server.port > 0 ? server.port : 3306),
                             sock.isEmpty() ? nullptr : sock.constData(), CLIENT_MULTI_RESULTS)) {
         setError();
         mysql_close(m_mysql);
@@ -171,12 +236,60 @@ bool Connection::openHandle()
     }
     m_maxPacket = 0;
     const QByteArray session = SessionSettingsStatement();
-    if (mysql_real_query(m_mysql, session.constData(), (unsigned long)session.size())) {
-        setError();
+    if (mysql_real_query(m_mysql, session.constData(), (unsigned long)session.size()) || !checkClusterNode(server)) {
+        if (!m_errno) setError();
         mysql_close(m_mysql);
         m_mysql = nullptr;
         return false;
     }
+    return true;
+}
+
+namespace {
+// Value of the single row a SHOW ... LIKE statement gives; empty when none.
+QByteArray showValue(MYSQL* h, const char* sql, bool* ok)
+{
+    *ok = mysql_real_query(h, sql, (unsigned long)strlen(sql)) == 0;
+    if (!*ok) return {};
+    MYSQL_RES* r = mysql_store_result(h);
+    if (!r) {
+        *ok = mysql_errno(h) == 0;
+        return {};
+    }
+    QByteArray v;
+    if (MYSQL_ROW row = mysql_fetch_row(r); row && mysql_num_fields(r) >= 2 && row[1]) v = row[1];
+    mysql_free_result(r);
+    return v;
+}
+} // namespace
+
+bool Connection::checkClusterNode(const ServerAddress& server)
+{
+    ClearError();
+    // A Galera node cut off from the rest of its cluster still greets and
+    // answers SHOW, but refuses every query with 1047: it is not taken.
+    bool ok = false;
+    const QByteArray wsrep = showValue(m_mysql, "SHOW VARIABLES LIKE 'wsrep_on'", &ok);
+    if (!ok) return false;
+    if (wsrep.toUpper() != "ON") return true;
+    const QByteArray ready = showValue(m_mysql, "SHOW STATUS LIKE 'wsrep_ready'", &ok);
+    if (!ok) return false;
+    if (ready.toUpper() != "ON") {
+        m_errno = NodeNotReadyError;
+        m_errorText = QStringLiteral("ERROR %1: the server %2:%3 is a cluster node that is not part of its cluster now "
+                                     "(wsrep_ready is %4); it refuses queries")
+                          .arg(m_errno)
+                          .arg(server.host.isEmpty() ? QStringLiteral("localhost") : server.host)
+                          .arg(server.port)
+                          .arg(QString::fromLatin1(ready.isEmpty() ? QByteArray("unknown") : ready));
+        return false;
+    }
+    // Reads wait until the node has applied what other nodes committed
+    // before them: a row saved at one desk is there for the next read at
+    // any other desk.
+    static const char syncWait[] = "SET SESSION wsrep_sync_wait=1";
+    if (mysql_real_query(m_mysql, syncWait, sizeof syncWait - 1)) return false;
+    m_galera = true;
     return true;
 }
 
@@ -200,13 +313,17 @@ bool Connection::reopenAfterLoss()
     }
     m_lost = m_lostInTransaction = false;
     ++m_reconnects;
+    const QString lostServer = CurrentServer();
+    // With several servers the next one is tried first: the lost one may be
+    // down for a while.
+    if (Servers().size() > 1) m_server = (m_server + 1) % int(Servers().size());
     if (openHandle()) {
-        WriteLog(QStringLiteral("Connection to %1 lost (%2); connected again as thread %3")
-                     .arg(HostDisplayName(), why)
+        WriteLog(QStringLiteral("Connection to %1 lost (%2); connected again to %3 as thread %4")
+                     .arg(lostServer, why, CurrentServer())
                      .arg(ThreadId()));
         return true;
     }
-    WriteLog(QStringLiteral("Connection to %1 lost (%2); connecting again failed: %3").arg(HostDisplayName(), why, m_errorText));
+    WriteLog(QStringLiteral("Connection to %1 lost (%2); connecting again failed: %3").arg(lostServer, why, m_errorText));
     m_lost = true;
     return false;
 }
@@ -318,6 +435,32 @@ void Connection::DropSentResult(quint64 ticket)
     m_sent = Sent();
 }
 
+bool Connection::SwitchServer()
+{
+    ClearError();
+    if (InTransaction()) {
+        m_errno = CR_COMMANDS_OUT_OF_SYNC;
+        m_errorText = QStringLiteral("ERROR %1: a transaction is open; the server cannot change now").arg(m_errno);
+        return false;
+    }
+    const QString from = CurrentServer();
+    Close();
+    m_lost = m_lostInTransaction = false;
+    const int n = int(Servers().size());
+    m_server = n > 0 ? (m_server + 1) % n : 0;
+    if (!openHandle()) return false;
+    WriteLog(QStringLiteral("Connection moved from %1 to %2").arg(from, CurrentServer()));
+    return true;
+}
+
+QString Connection::CurrentServer() const
+{
+    const QList<ServerAddress> servers = Servers();
+    if (!m_mysql && servers.size() > 1) return m_params.host.trimmed();
+    const ServerAddress& a = servers.at(m_server < servers.size() ? m_server : 0);
+    return QStringLiteral("%1:%2").arg(a.host.isEmpty() ? QStringLiteral("localhost") : a.host).arg(a.port);
+}
+
 bool Connection::send(const QByteArray& sql)
 {
     // The answer of a statement sent ahead comes first.
@@ -348,7 +491,11 @@ bool Connection::send(const QByteArray& sql)
     }
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size())) {
         setError();
-        if (!isLost(m_errno)) return false;
+        // A cluster node that left its cluster's primary component refuses
+        // every statement without running it: like a lost server, the
+        // connection goes on to another node.
+        const bool nodeGone = m_errno == NodeNotReadyError && m_galera;
+        if (!isLost(m_errno) && !nodeGone) return false;
         m_lost = true;
         m_lostInTransaction = inTransaction;
         if (inTransaction || !m_params.reconnect) return false;
@@ -359,7 +506,7 @@ bool Connection::send(const QByteArray& sql)
         const QString lostText = m_errorText;
         const unsigned lostErrno = m_errno;
         if (!reopenAfterLoss()) return false;
-        if (lostErrno != CR_SERVER_GONE_ERROR) {
+        if (lostErrno != CR_SERVER_GONE_ERROR && !nodeGone) {
             m_errno = lostErrno;
             m_errorText = lostText;
             return false;
@@ -476,6 +623,7 @@ QString Connection::ServerVersion() const
 
 QString Connection::HostDisplayName() const
 {
+    if (Servers().size() > 1) return CurrentServer();
     return m_params.host.trimmed().isEmpty() ? QStringLiteral("localhost") : m_params.host.trimmed();
 }
 

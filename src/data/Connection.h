@@ -5,6 +5,7 @@
 // character set latin1: bytes pass in both directions unchanged and are
 // decoded (FromAnsi) only where a value becomes a QString.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,8 +16,21 @@ struct st_mysql_res;
 using MYSQL = st_mysql;
 using MYSQL_RES = st_mysql_res;
 
+// One server of a connection's list.
+struct ServerAddress {
+    QString host; // empty: the local server
+    int port = 3306;
+};
+// The servers of a host text: one name or address, or several separated by
+// commas, each with an optional ":port" (IPv6 addresses in brackets) that
+// overrides `defaultPort`. An empty text is the local server.
+QList<ServerAddress> ParseServerList(const QString& hostText, int defaultPort);
+
 struct ConnectionParams {
-    QString host;              // empty: the local server
+    // Empty: the local server. Several servers of one database (the nodes
+    // of a Galera cluster) as "a:port,b:port": the connection uses the
+    // first that answers, and goes on to the next when its server is lost.
+    QString host;
     int port = 3306;
     QString user;
     QString password;
@@ -145,11 +159,25 @@ public:
     // Number of times the connection was opened again after it was lost.
     int Reconnects() const { return m_reconnects; }
 
+    // The server in use ("host:port"; the configured text while closed).
+    QString CurrentServer() const;
+    // The servers of the host text.
+    QList<ServerAddress> Servers() const { return ParseServerList(m_params.host, m_params.port); }
+    // Closes and opens the connection on the next server of the list that
+    // answers (the operator's choice, or a server that went away). Refused
+    // while a transaction is open.
+    bool SwitchServer();
+    // The server is a node of a Galera cluster (its reads then wait until
+    // the node has applied what other nodes committed: wsrep_sync_wait).
+    bool IsGaleraNode() const { return m_galera; }
+
 private:
     bool setError();
     bool send(const QByteArray& sql);
     void settleSent();
     bool openHandle();
+    bool openServer(const ServerAddress& server);
+    bool checkClusterNode(const ServerAddress& server);
     bool reopenAfterLoss();
     bool peerClosed() const;
     void endTransaction(bool committed);
@@ -172,6 +200,8 @@ private:
     };
     Sent m_sent;
     quint64 m_lastTicket = 0;
+    int m_server = 0;     // index in Servers() of the server in use / to try first
+    bool m_galera = false;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
 };

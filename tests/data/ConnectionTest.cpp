@@ -330,3 +330,55 @@ TEST_F(ConnectionTest, StatementSentAheadIsAnsweredToItsOwnerWhateverRunsInBetwe
     EXPECT_NE(conn.ThreadId(), thread);
     SetProgramFolder({});
 }
+
+TEST(ServerList, HostTextsGiveTheirServers)
+{
+    struct Case {
+        const char* text;
+        QList<QPair<QString, int>> servers;
+    } cases[] = {
+        {"", {{QString(), 3307}}},
+        {"db1", {{QStringLiteral("db1"), 3307}}},
+        {"db1:3310, db2 ,10.0.0.3:3311", {{QStringLiteral("db1"), 3310}, {QStringLiteral("db2"), 3307}, {QStringLiteral("10.0.0.3"), 3311}}},
+        {"[::1]:3312,[fe80::1]", {{QStringLiteral("::1"), 3312}, {QStringLiteral("fe80::1"), 3307}}},
+        {"db1:x,", {{QStringLiteral("db1:x"), 3307}}},
+    };
+    for (const Case& c : cases) {
+        QList<QPair<QString, int>> got;
+        for (const ServerAddress& a : ParseServerList(QString::fromLatin1(c.text), 3307)) got << qMakePair(a.host, a.port);
+        EXPECT_EQ(got, c.servers) << c.text;
+    }
+}
+
+// Several servers for one database: the first that answers is used, a lost
+// one is left for the next, the operator may move on, and a server that is
+// no cluster node gets no cluster session settings.
+TEST_F(ConnectionTest, SeveralServersTheFirstThatAnswersIsUsed)
+{
+    QTcpServer closed; // a port nobody answers on once closed
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    ConnectionParams p = TestParams(db->name());
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(TestServer::port());
+    p.host = QStringLiteral("127.0.0.1:%1,%2").arg(deadPort).arg(live);
+    Connection conn(p);
+    ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
+    EXPECT_EQ(conn.CurrentServer(), live);
+    EXPECT_FALSE(conn.IsGaleraNode());
+    EXPECT_EQ(conn.QueryValue(QStringLiteral("select @@session.wsrep_sync_wait")), "0");
+
+    // Moving on wraps round to the only server that answers.
+    EXPECT_TRUE(conn.SwitchServer()) << conn.ErrorText().toStdString();
+    EXPECT_EQ(conn.CurrentServer(), live);
+    ASSERT_TRUE(conn.StartTransaction());
+    EXPECT_FALSE(conn.SwitchServer()) << "a transaction is open";
+    ASSERT_TRUE(conn.Rollback());
+
+    // No server answers: the operator learns of every one.
+    p.host = QStringLiteral("127.0.0.1:%1,127.0.0.1:%1").arg(deadPort);
+    Connection none(p);
+    EXPECT_FALSE(none.Open());
+    EXPECT_TRUE(none.ErrorText().startsWith(QStringLiteral("ERROR 2002: "))) << none.ErrorText().toStdString();
+    EXPECT_EQ(none.ErrorText().count(QStringLiteral("127.0.0.1:%1").arg(deadPort)), 2) << none.ErrorText().toStdString();
+}
