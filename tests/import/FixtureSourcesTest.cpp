@@ -3,6 +3,7 @@
 #include "common/AnsiCodec.h"
 #include "import/sources/Readers.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -318,6 +319,46 @@ TEST_F(Fixtures, TruncatedAccessFiles)
             EXPECT_TRUE(e.text().contains(file)) << e.text().toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Access stores a date as a double counting days from 1899-12-30. A copy of
+// the Access 97 fixture with its first row's date replaced by days the
+// library does not format (year 9999, before 1900, before 1000) is either
+// read as that very day or refused naming table, row and column; an
+// impossible or shifted date never reaches the import.
+TEST_F(Fixtures, AccessDatesOutOfTheLibrarysRangeAreRefusedOrExact)
+{
+    REQUIRE_FIXTURES();
+    const QByteArray whole = ReadFile(Fixture("mdb/testV1997.mdb"));
+    const QDate epoch(1899, 12, 30);
+    auto stored = [](double days) { return QByteArray(reinterpret_cast<const char*>(&days), sizeof days); }; // little-endian, as Jet writes it
+    const QByteArray first = stored(double(epoch.daysTo(QDate(1981, 12, 12))));
+    ASSERT_TRUE(whole.contains(first)) << "the first row's date is where this test looks for it";
+    QTemporaryDir dir;
+    int refused = 0;
+    for (const QDate day : {QDate(9999, 12, 31), QDate(1850, 6, 1), QDate(812, 3, 4)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        QByteArray bytes = whole;
+        bytes.replace(first, stored(double(epoch.daysTo(day))));
+        const QString file = dir.filePath(QStringLiteral("dates%1.mdb").arg(day.year()));
+        WriteFile(file, bytes);
+        try {
+            auto t = OpenImportSource(file)->openTable(QStringLiteral("Table1"));
+            ASSERT_EQ(t->rowCount(), 2);
+            t->first();
+            EXPECT_EQ(t->value(t->fieldIndex(QStringLiteral("G"))), day.toString(QStringLiteral("yyyy-MM-dd")));
+        } catch (const ImportError& e) {
+            ++refused;
+            for (const char* part : {"table Table1", "row 1", "column G"})
+                EXPECT_TRUE(e.text().contains(QLatin1String(part))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(file)) << e.text().toStdString();
+        }
+    }
+    std::printf("dates outside the library's range: %d of 3 refused\n", refused);
 }
 
 } // namespace

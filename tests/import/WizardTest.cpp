@@ -14,7 +14,10 @@
 #include "import/wizard/DataLinkU.h"
 #include "import/wizard/ImpStringgrid.h"
 #include "import/wizard/ImportWizard.h"
+#include "registry/ttbsU.h"
 #include "registry/ydyU.h"
+
+#include <mariadb/mysql.h>
 
 #include <QCheckBox>
 #include <QImage>
@@ -199,6 +202,62 @@ TEST_F(ImportWizard, EntriesOfAGroupTakeTheGroupCode)
     EXPECT_TRUE(rows[1][3].isNull());
 }
 
+// Collective entries from the entry window's button: refused on the root
+// of the groups, then imported into the selected group, which wins over a
+// group column of the source; the collective's joined name is never
+// written.
+TEST_F(ImportWizard, CollectiveEntriesFromTheWindowsButton)
+{
+    Exec(QStringLiteral("delete from kf_zhu_bie_tt where ZID<>'0000000000';"
+                        "insert into kf_zhu_bie_tt (ZID,ZName) values ('0100000000','集体成年组'),('0200000000','集体少年组');"
+                        "insert into kf_tuan_ti (TTID,TTName,DBDID) values ('T1','北京集体','0001'),('T\"3','京\"三','0001')"));
+    auto w = Open<TFrmttbs>();
+    auto select = [&](const QString& code) {
+        QTreeWidgetItem* node = w->Zhu()->FindNode(code);
+        ASSERT_NE(node, nullptr) << code.toStdString();
+        w->TreeView1()->setCurrentItem(node);
+        w->TreeView1Click();
+    };
+    select(QStringLiteral("0000000000"));
+    {
+        BoxAnswerer boxes(QMessageBox::Ok);
+        ModalScript none({});
+        QTest::mouseClick(w->btnImport(), Qt::LeftButton);
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.text(), Msg("plsselzhu"));
+        EXPECT_EQ(none.unexpected, 0);
+    }
+    select(QStringLiteral("0200000000"));
+    SourceSheet s;
+    s.titles = {QStringLiteral("集体编号"), QStringLiteral("集体名称"), QStringLiteral("项目编号"), QStringLiteral("最后得分"),
+                QStringLiteral("组别编号")};
+    s.rows = {{QStringLiteral("T1"), QStringLiteral("改名"), QStringLiteral("C01"), QStringLiteral("9.35"), QStringLiteral("0100000000")},
+              {QStringLiteral("T\"3"), QString(), QStringLiteral("C'02"), QString(), QString()}};
+    openAnswers = {WriteSource(dir.path(), QStringLiteral("collective"), QStringLiteral("xls"), s)};
+    QString report;
+    QStringList mapping;
+    std::unique_ptr<BoxAnswerer> unexpected = std::make_unique<BoxAnswerer>(QMessageBox::Cancel);
+    ModalScript script({[&](QWidget* d) {
+        TFrmImportFromExcel* wiz = AsWizard(d);
+        ClickNext(wiz);
+        mapping = SourceCells(wiz);
+        ClickNext(wiz);
+        report = ReportText(wiz);
+        QTest::mouseClick(wiz->btnFinished(), Qt::LeftButton);
+    }});
+    QTest::mouseClick(w->btnImport(), Qt::LeftButton);
+    EXPECT_EQ(script.stepsRun(), 1);
+    EXPECT_EQ(unexpected->count(), 0) << unexpected->text().toStdString();
+    EXPECT_FALSE(mapping.contains(QStringLiteral("集体名称"))) << mapping.join(u',').toStdString();
+    EXPECT_TRUE(report.contains(Msg("sumimp", {2, 2, 0, 0}))) << report.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select TTID,XMID,ZID,Score from kf_tuan_ti_bi_sai order by TTID")),
+              (QList<QList<QString>>{{QStringLiteral("T\"3"), QStringLiteral("C'02"), QStringLiteral("0200000000"), QString()},
+                                     {QStringLiteral("T1"), QStringLiteral("C01"), QStringLiteral("0200000000"), QStringLiteral("9.35")}}));
+    EXPECT_EQ(Value(QStringLiteral("select TTName from kf_tuan_ti where TTID='T1'")), QStringLiteral("北京集体"));
+    // The list shows what was imported into the group.
+    EXPECT_EQ(w->Query1()->RecordCount(), 2);
+}
+
 // Overwrite import in a delegation: the one athlete with the key in this
 // delegation is updated; a key of another delegation and a new key are
 // inserted (the first refused by the primary key, reported, the run goes on).
@@ -233,6 +292,46 @@ TEST_F(ImportWizard, OverwriteUpdatesTheSingleMatchAndInsertsOtherwise)
     EXPECT_EQ(rows[0], (QList<QString>{QStringLiteral("000101"), QStringLiteral("张三"), QStringLiteral("0001")}));
     EXPECT_EQ(rows[1][2], QStringLiteral("0001")) << "the source's delegation column yields to the node's";
     EXPECT_EQ(rows[2], (QList<QString>{QStringLiteral("000103"), QStringLiteral("别队"), QStringLiteral("0002")}));
+}
+
+// Where the key is the table's own unique key, overwrite import sends one
+// statement per row and still tells updated from inserted exactly: a row
+// already holding the imported values counts as updated, a key repeated in
+// the source updates the row its first line inserted, a refused row is
+// reported and the run goes on.
+TEST_F(ImportWizard, OverwriteByTheTablesUniqueKeyIsOneStatementPerRow)
+{
+    Exec(QStringLiteral("insert into kf_yun_dong_yuan (YDYID,YDYName) values ('000101','旧名'),('000102','同名')"));
+    ImportTable table(QStringLiteral("t"), {QStringLiteral("id"), QStringLiteral("name")});
+    for (const auto& [id, name] : std::vector<std::pair<QString, QString>>{{"000101", "新名"}, {"000102", "同名"}, {"000103", "初"},
+                                                                           {"000103", "再改"}, {"000104", QString()}})
+        table.appendRow(QStringList{id, name});
+    ImportParams p;
+    p.tableName = QStringLiteral("kf_yun_dong_yuan");
+    p.columns = {{QStringLiteral("YDYID"), QStringLiteral("id"), FieldType::String},
+                 {QStringLiteral("YDYName"), QStringLiteral("name"), FieldType::String}};
+    p.keyFields = {QStringLiteral("YDYID")};
+    // The run's own connection; SHOW is not counted as a select.
+    auto status = [&](const char* name) -> qint64 {
+        ResultPtr res = dm->dmglobal.Query(QStringLiteral("show session status like '%1'").arg(QLatin1String(name)));
+        MYSQL_ROW row = res ? mysql_fetch_row(res.get()) : nullptr;
+        return row && row[1] ? QByteArray(row[1]).toLongLong() : -1;
+    };
+    const qint64 selects = status("Com_select"), updates = status("Com_update");
+    ImportRunner r(p, dm);
+    QStringList lines;
+    r.report = [&](const QString& l) { lines << l; };
+    const ImportCounters n = r.run(table, {QStringLiteral("id"), QStringLiteral("name")}, true);
+    EXPECT_EQ(status("Com_update"), updates) << "no separate update statements";
+    EXPECT_LE(status("Com_select") - selects, 1) << "no count per row";
+    EXPECT_EQ(n.inserted, 1);
+    EXPECT_EQ(n.updated, 3);
+    EXPECT_TRUE(lines.contains(Msg("sumimp", {5, 1, 3, 1}))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(Msg("lineerr", {6, QString()})).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select YDYID,YDYName from kf_yun_dong_yuan order by YDYID")),
+              (QList<QList<QString>>{{QStringLiteral("000101"), QStringLiteral("新名")},
+                                     {QStringLiteral("000102"), QStringLiteral("同名")},
+                                     {QStringLiteral("000103"), QStringLiteral("再改")}}));
 }
 
 // The step rules of the first page.

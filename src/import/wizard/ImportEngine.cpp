@@ -6,6 +6,8 @@
 #include "import/sources/ImportSource.h"
 
 #include <QLocale>
+#include <mariadb/mysql.h>
+#include <QMap>
 #include <algorithm>
 #include <optional>
 #include <cmath>
@@ -83,6 +85,7 @@ ImportRunner::ImportRunner(const ImportParams& params, TDM* dm)
 void ImportRunner::prepare(const ImportTable& table, const QStringList& sourceCells)
 {
     m_mapped.clear();
+    m_whereColumns.clear();
     QStringList names;
     for (int i = 0; i < m_params.columns.size(); ++i) {
         const ImportColumn& c = m_params.columns[i];
@@ -98,8 +101,12 @@ void ImportRunner::prepare(const ImportTable& table, const QStringList& sourceCe
         if (f < 0) continue; // a name from a map made for another sheet: skipped without a word
         m_mapped.append({i, f});
         names << c.fieldName;
+        if (m_params.isKey(c.fieldName)) m_whereColumns << c.fieldName;
     }
-    for (const TFieldEx& fx : m_params.fixedValues) names << fx.FieldName;
+    for (const TFieldEx& fx : m_params.fixedValues) {
+        names << fx.FieldName;
+        if (!m_params.isExcluded(fx.FieldName)) m_whereColumns << fx.FieldName;
+    }
     m_columnList = names.join(u',');
 }
 
@@ -126,6 +133,7 @@ ImportRunner::RowStatements ImportRunner::buildRow(const ImportTable& table, boo
         s.where = where.join(QStringLiteral(" and "));
         s.update = QStringLiteral("update ") + m_params.tableName + QStringLiteral(" set ") + set.join(u',') +
                    QStringLiteral(" where ") + s.where;
+        if (m_upsert) s.upsert = s.insert + QStringLiteral(" on duplicate key update ") + set.join(u',');
     }
     return s;
 }
@@ -143,6 +151,55 @@ bool ImportRunner::execute(const QString& sql, QString* error)
     return m_dm->ExecSQL(sql, error, false);
 }
 
+bool ImportRunner::conditionIsTheUniqueKey()
+{
+    // The count decides "exactly one match: update, else insert". An insert
+    // that updates on a duplicate key decides the same only when a
+    // duplicate key means exactly "the condition matches": the condition's
+    // columns form the table's one unique key (whole columns, not a prefix),
+    // and any other unique key is an auto-increment column the insert leaves
+    // to the server. NULL in a key column matches nothing either way.
+    if (m_whereColumns.isEmpty()) return false;
+    Connection& c = m_dm->dmglobal;
+    const QString table = QuoteIdentifier(m_params.tableName);
+    ResultPtr columns = c.Query(QStringLiteral("show columns from ") + table);
+    ResultPtr indexes = columns ? c.Query(QStringLiteral("show index from ") + table) : nullptr;
+    if (!indexes) return false;
+    QStringList autoIncrement;
+    while (MYSQL_ROW r = mysql_fetch_row(columns.get()))
+        if (r[0] && r[5] && QByteArray(r[5]).contains("auto_increment")) autoIncrement << c.Decode(r[0], qstrlen(r[0]));
+    // Key_name (2), Non_unique (1), Column_name (4), Sub_part (7).
+    QMap<QString, QStringList> unique;
+    QStringList prefixed;
+    while (MYSQL_ROW r = mysql_fetch_row(indexes.get())) {
+        if (!r[1] || !r[2] || !r[4] || QByteArray(r[1]) != "0") continue;
+        const QString key = c.Decode(r[2], qstrlen(r[2]));
+        unique[key] << c.Decode(r[4], qstrlen(r[4]));
+        if (r[7]) prefixed << key;
+    }
+    const QStringList inserted = m_columnList.split(u',');
+    auto sameColumns = [](QStringList a, QStringList b) {
+        for (QString& x : a) x = x.toLower();
+        for (QString& x : b) x = x.toLower();
+        a.sort();
+        b.sort();
+        a.removeDuplicates();
+        b.removeDuplicates();
+        return a == b;
+    };
+    int matching = 0;
+    for (auto it = unique.cbegin(); it != unique.cend(); ++it) {
+        if (sameColumns(it.value(), m_whereColumns)) {
+            if (prefixed.contains(it.key())) return false;
+            ++matching;
+        } else if (!(it.value().size() == 1 && autoIncrement.contains(it.value()[0], Qt::CaseInsensitive) &&
+                     !inserted.contains(it.value()[0], Qt::CaseInsensitive))) {
+            return false;
+        }
+    }
+    return matching == 1;
+}
+
 ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCells, bool overwrite)
 {
     ImportCounters n;
@@ -156,6 +213,9 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
     m_autocommit = m_dm->dmglobal.QueryValue(QStringLiteral("select @@autocommit"), &ok).trimmed() == "1";
     if (!ok) m_autocommit = false;
     prepare(table, sourceCells);
+    // The affected-rows of the one statement tells inserted from updated only
+    // when it commits by itself.
+    m_upsert = overwrite && m_autocommit && !m_dm->dmglobal.InTransaction() && conditionIsTheUniqueKey();
     QList<qint64> skip = skipRows;
     std::sort(skip.begin(), skip.end());
     qint64 done = 0;
@@ -168,6 +228,13 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
             bool updated = false;
             if (s.update.isEmpty()) {
                 wrote = execute(s.insert, &error);
+            } else if (!s.upsert.isEmpty() && !m_dm->dmglobal.InTransaction()) {
+                // 1: inserted; 2: the matching row updated; 0: it matched and
+                // already held these values, which counts as updated too.
+                Connection& c = m_dm->dmglobal;
+                wrote = c.Exec(s.upsert);
+                if (wrote) updated = c.AffectedRows() != 1;
+                else error = c.ErrorText();
             } else {
                 // Count first (an update that tests its own single match in a
                 // subquery was measured far slower: the server scans the

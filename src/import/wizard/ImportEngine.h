@@ -2,7 +2,9 @@
 // The import run without its window: the columns of a register, the source
 // field mapped onto each, and one insert (or, for overwrite import, one
 // update of the single matching row) per source row on the shared
-// connection, each statement committing by itself. The wizard's mapping
+// connection, each statement committing by itself. Where the overwrite
+// condition is the table's unique key, a row is one insert that updates on
+// a duplicate key: the same outcome in one round trip instead of two. The wizard's mapping
 // page drives it and shows what it reports.
 #include "data/FieldTypes.h"
 
@@ -81,6 +83,10 @@ public:
         QString insert;
         QString update; // empty when the row can only be inserted
         QString where;  // the condition that must match exactly one row
+        // The row in one statement when the condition's columns are exactly
+        // the table's one unique key (see run): inserted or updated, which
+        // the server's affected-rows tells. Empty otherwise.
+        QString upsert;
     };
     RowStatements buildRow(const ImportTable& table, bool overwrite) const;
     // The column list of the insert: mapped, not excluded, then fixed values.
@@ -90,6 +96,9 @@ public:
 
 private:
     bool execute(const QString& sql, QString* error);
+    // True when the columns of the overwrite condition are exactly one unique
+    // key of the table and no other unique key can be hit by the insert.
+    bool conditionIsTheUniqueKey();
 
     ImportParams m_params;
     TDM* m_dm;
@@ -99,7 +108,9 @@ private:
     };
     QList<Mapped> m_mapped;
     QString m_columnList;
+    QStringList m_whereColumns; // the columns the overwrite condition compares
     bool m_autocommit = true;
+    bool m_upsert = false;
 };
 
 // Registration sheets often start with title lines above the real header.

@@ -754,10 +754,7 @@ QList<ImportColumn> TargetColumnsOf(QTableView* grid)
 void ShowImportWizard(const QString& tableName, QTableView* grid, const TFieldsEx& fixedValues,
                       const QStringList& keyFields, const QStringList& excludedFields, QWidget* parent)
 {
-    if (CurrentUser().NoImporting) {
-        Inform(parent, Msg("NoRightPlsContactAdmin"));
-        return;
-    }
+    if (!CheckRight(Right::NoImporting, parent)) return;
     // Grid columns that the table does not have (names joined in for
     // display) can never be written: they are excluded like the listed ones.
     QStringList excluded = excludedFields;
