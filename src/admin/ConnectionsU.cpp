@@ -9,6 +9,7 @@
 #include "common/Password.h"
 #include "common/Settings.h"
 #include "common/UiHelpers.h"
+#include "i18n/Language.h"
 #include "data/Connection.h"
 #include "data/ServerLookup.h"
 
@@ -227,7 +228,7 @@ bool TFrmConnections::TestProfile(const ConnectionProfile& profile, QString* tex
     bool portOk = false;
     const int port = profile.port.trimmed().toInt(&portOk);
     if (!portOk) {
-        *text = QStringLiteral("'%1' is not a valid integer value").arg(profile.port);
+        *text = FormatText(GetMessageText(QStringLiteral("NotAnInteger")), {profile.port});
         return false;
     }
     ConnectionParams params;

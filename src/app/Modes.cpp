@@ -9,6 +9,7 @@
 #include "data/DMU.h"
 #include "data/Dump.h"
 #include "data/ServerLookup.h"
+#include "i18n/Language.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,7 +68,7 @@ bool RunUnattendedBackup(const QString& fileName, QString* error)
 
 void ShowNotAvailable(const QString& what)
 {
-    InformText(nullptr, QStringLiteral("%1 is not available yet in this build.").arg(what));
+    InformKey(nullptr, QStringLiteral("NotAvailableYet"), {what});
 }
 
 int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
@@ -93,6 +94,6 @@ int RunProgramMode(const ModeChoice& choice, const ModeHandlers& handlers)
     case ProgramMode::Interactive: break;
     }
     if (handlers.interactive) return handlers.interactive();
-    ShowNotAvailable(QStringLiteral("The competition system"));
+    ShowNotAvailable(GetLanguageText(QStringLiteral("FrmMain"), QStringLiteral("caption"), QString()));
     return 0;
 }

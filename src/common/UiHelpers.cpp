@@ -175,7 +175,7 @@ int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidg
             // not put the wrong picture on every item after it.
             ++failed;
             if (!quiet)
-                InformError(parent, name + QStringLiteral(" Resource not found"));
+                InformError(parent, FormatText(MessageText(QStringLiteral("ResourceNotFound")), {name}), QStringLiteral("ResourceNotFound"));
         } else {
             QPainter p(&cell);
             p.drawPixmap((list.cellSize.width() - src.width()) / 2, (list.cellSize.height() - src.height()) / 2, src);

@@ -8,6 +8,7 @@
 #include "forms/SearchU.h"
 #include "forms/SortU.h"
 #include "forms/controls/DBGridH.h"
+#include "forms/controls/FlowLayout.h"
 #include "forms/controls/KeyComboBox.h"
 #include "ui_BaseDataForm.h"
 
@@ -23,6 +24,7 @@
 #include "report/designer/ReportDesigner.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -286,7 +288,10 @@ void TBaseDataForm::buildUi()
     m_bodyLayout = m_ui->bodyLayout;
     m_gridArea = m_ui->GridArea;
     m_panelGridBand = m_ui->PanelGridBand;
-    m_bandLayout = m_ui->bandLayout;
+    // The band and the button row continue on a second line in a narrow
+    // window rather than cutting off the search box or the last buttons.
+    m_bandLayout = TFlowLayout::Replace(m_ui->bandLayout);
+    m_bandLayout->setRightAligned(m_ui->PanelGridBandRight);
     m_labelOrderBy = m_ui->LabelOrderBy;
     m_cboFields1 = m_ui->cboFields1;
     m_btnMoreSort = m_ui->btnMoreSort;
@@ -301,7 +306,8 @@ void TBaseDataForm::buildUi()
     m_labelSearch = m_ui->LabelSearchResult;
     m_grid = m_ui->DBGrid1;
     m_editBtnsPanel = m_ui->EditBtnsPanel;
-    m_btnsLayout = m_ui->btnsLayout;
+    m_btnsLayout = TFlowLayout::Replace(m_ui->btnsLayout);
+    m_btnsLayout->setRightAligned(m_ui->BtnExit);
     m_btnSearch = m_ui->BtnSearch;
     m_btnPrint = m_ui->BtnPrint;
     m_btnRepSetup = m_ui->btnRepSetup;
@@ -407,8 +413,8 @@ void TBaseDataForm::SetGridColumns(const QList<TGridColumn>& columns)
 
 void TBaseDataForm::AddToGridBand(QWidget* w)
 {
-    // Before the stretch and the right part of the band.
-    m_bandLayout->insertWidget(m_bandLayout->count() - 2, w);
+    // Before the right part of the band.
+    m_bandLayout->insertWidget(m_bandLayout->indexOf(m_panelGridBandRight), w);
 }
 
 void TBaseDataForm::insertEditButton(int position, QWidget* button) { m_btnsLayout->insertWidget(position, button); }
@@ -423,9 +429,30 @@ void TBaseDataForm::FormCreate()
     showKeyWordHint();
 }
 
+namespace {
+// A column narrower than its title is widened to show it whole: titles of
+// another language are often longer than the design widths were made for.
+// Wider columns keep the width the operator gave them.
+void WidenColumnsToTitles(QTableView* grid)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    if (!grid->model()) return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        // The title's own font (a column may have a bold one).
+        const QVariant font = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics fm(font.canConvert<QFont>() ? font.value<QFont>() : h->font());
+        const int need = fm.horizontalAdvance(title) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
+        if (h->sectionSize(c) < need) h->resizeSection(c, need);
+    }
+}
+} // namespace
+
 void TBaseDataForm::FormShow()
 {
     TBaseMDIChildForm::FormShow();
+    WidenColumnsToTitles(m_grid);
     auto pair = [this](const char* item, QWidget* button) {
         if (QAction* a = m_popupMenuEdit->findChild<QAction*>(QLatin1String(item)))
             a->setVisible(!button->isHidden());
@@ -452,6 +479,7 @@ void TBaseDataForm::GetUserDataSetFields(QStringList& list) { TBaseMDIChildForm:
 
 void TBaseDataForm::DoLanguageChange()
 {
+    WidenColumnsToTitles(m_grid);
     if (auto* menu = m_grid->property("popupMenu").value<QMenu*>()) {
         for (QAction* a : menu->actions()) {
             if (a->objectName() == QLatin1String("ShowColumnProperties")) a->setText(GetMessageText(QStringLiteral("columnproperty")));

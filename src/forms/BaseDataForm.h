@@ -25,6 +25,7 @@ class DataSet;
 class QAction;
 class QFrame;
 class QHBoxLayout;
+class TFlowLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -253,7 +254,7 @@ public:
     // ---- controls (objectName = the accessor's name) ---------------------
     QFrame* PanelGridBand() const { return m_panelGridBand; }
     // Registers put their filter boxes into this row, before the right part.
-    QHBoxLayout* GridBandLayout() const { return m_bandLayout; }
+    TFlowLayout* GridBandLayout() const { return m_bandLayout; }
     void AddToGridBand(QWidget* w);
     QLabel* LabelOrderBy() const { return m_labelOrderBy; }
     QComboBox* cboFields1() const { return m_cboFields1; }
@@ -271,7 +272,7 @@ public:
     QMenu* PopupMenuReport() const { return m_popupMenuReport; }
     QFrame* EditBtnsPanel() const { return m_editBtnsPanel; }
     // Registers add buttons to the bar through this layout (before BtnExit).
-    QHBoxLayout* EditBtnsLayout() const { return m_btnsLayout; }
+    TFlowLayout* EditBtnsLayout() const { return m_btnsLayout; }
     QPushButton* BtnSearch() const { return m_btnSearch; }
     QPushButton* BtnPrint() const { return m_btnPrint; }
     QToolButton* btnRepSetup() const { return m_btnRepSetup; }
@@ -326,7 +327,7 @@ private:
     bool m_defaultAlignments = false;
 
     QFrame* m_panelGridBand = nullptr;
-    QHBoxLayout* m_bandLayout = nullptr;
+    TFlowLayout* m_bandLayout = nullptr;
     QLabel* m_labelOrderBy = nullptr;
     QComboBox* m_cboFields1 = nullptr;
     QToolButton* m_btnMoreSort = nullptr;
@@ -343,7 +344,7 @@ private:
     QMenu* m_popupMenuEdit = nullptr;
     QMenu* m_popupMenuReport = nullptr;
     QFrame* m_editBtnsPanel = nullptr;
-    QHBoxLayout* m_btnsLayout = nullptr;
+    TFlowLayout* m_btnsLayout = nullptr;
     QPushButton* m_btnSearch = nullptr;
     QPushButton* m_btnPrint = nullptr;
     QToolButton* m_btnRepSetup = nullptr;

@@ -472,6 +472,16 @@ bool TBaseForm::saveGridLayout(QTableView* grid, IniFile& ini)
     return wrote;
 }
 
+QSize TBaseForm::FittedToScreen(const QSize& wanted, const QScreen* screen)
+{
+    if (!screen) return wanted;
+    // A size stored on a larger screen (or by a larger font) must not put
+    // the window's buttons out of reach: room for the frame and title bar
+    // is left as well.
+    const QSize room = screen->availableGeometry().size() - QSize(8, 32);
+    return wanted.boundedTo(room.expandedTo(QSize(200, 150)));
+}
+
 void TBaseForm::LoadLayout()
 {
     IniFile ini(ColWidthIniFileName());
@@ -484,7 +494,7 @@ void TBaseForm::LoadLayout()
             const double scale = screen() ? screen()->logicalDotsPerInch() / 96.0 : 1.0;
             const int w = std::max(ini.ReadInteger(sec, QStringLiteral("Width"), 0), int(std::ceil(m_designSize.width() * scale)));
             const int hgt = std::max(ini.ReadInteger(sec, QStringLiteral("Height"), 0), int(std::ceil(m_designSize.height() * scale)));
-            resize(w, hgt);
+            resize(FittedToScreen(QSize(w, hgt), screen()));
         }
     }
     for (QTableView* grid : ownChildren<QTableView>(this)) loadGridLayout(grid);

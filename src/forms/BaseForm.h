@@ -15,6 +15,8 @@ class QLineEdit;
 class QMenu;
 class QTableView;
 
+class QScreen;
+
 class TBaseForm : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ public:
 
     // Layout memory; called at first show and when closing.
     void LoadLayout();
+    // A window size that fits on the screen's free area (frame included).
+    static QSize FittedToScreen(const QSize& wanted, const QScreen* screen);
     void SaveLayout();
     // Applies the stored column layout to one grid (design positions,
     // widths, styles, order). LoadLayout does it for every grid at show; a

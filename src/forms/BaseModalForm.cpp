@@ -1,4 +1,6 @@
 #include "forms/BaseModalForm.h"
+
+#include <algorithm>
 #include "forms/Help.h"
 
 #include "common/UiHelpers.h"
@@ -82,6 +84,9 @@ void TBaseModalForm::FormShow()
     m_ok->setIcon(NamedIcon(QStringLiteral("OK")));
     m_cancel->setIcon(NamedIcon(QStringLiteral("Cancel")));
     m_help->setIcon(NamedIcon(QStringLiteral("Help")));
+    // A dialog at its narrowest gives a button only its minimum width: that
+    // must hold the caption of the current language with its icon.
+    for (QPushButton* b : {m_ok, m_cancel, m_help}) b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     // Keys are seen before the controls get them.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     if (parentWidget()) {

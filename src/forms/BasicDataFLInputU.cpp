@@ -10,6 +10,7 @@
 #include "common/UiHelpers.h"
 #include "data/DMU.h"
 #include "data/DataSet.h"
+#include "i18n/Language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,9 +262,20 @@ void TBasicDataFLInputForm::saveTreeLayout()
     if (wrote) ini.UpdateFile();
 }
 
+void TBasicDataFLInputForm::SetMessageCaption(QTreeWidgetItem* node, const QString& key)
+{
+    node->setData(0, kCodeRole + 3, key);
+    node->setText(0, GetMessageText(key));
+}
+
 void TBasicDataFLInputForm::DoLanguageChange()
 {
     TBasicDataInputForm::DoLanguageChange();
+    for (int i = 0; i < TreeView1()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = TreeView1()->topLevelItem(i);
+        const QString key = node->data(0, kCodeRole + 3).toString();
+        if (!key.isEmpty()) node->setText(0, GetMessageText(key));
+    }
     if (!m_cboTreeSearch->lineEdit()->hasFocus() &&
         (m_treeHintShown || m_cboTreeSearch->currentText().trimmed().isEmpty()))
         showTreeSearchHint();

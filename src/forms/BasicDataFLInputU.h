@@ -63,6 +63,9 @@ public:
     // Tree node helpers. The code lives in column 0, Qt::UserRole; a
     // placeholder child (children not read yet) has no code.
     static QString NodeCode(const QTreeWidgetItem* node);
+    // A node whose caption is a message text ("alldbd"): set now and again
+    // after every language change.
+    static void SetMessageCaption(QTreeWidgetItem* node, const QString& key);
     static bool IsPlaceholder(const QTreeWidgetItem* node);
     // Direct-child test of two ten-digit codes (two digits per level).
     static bool IsDirectChild(const QString& parentCode, const QString& code);

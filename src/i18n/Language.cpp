@@ -4,10 +4,13 @@
 #include "common/Messages.h"
 #include "common/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -118,6 +121,7 @@ void LoadMessageTexts()
     MessageTexts& t = texts();
     t.local = readStrings(LocalLanguageFileName(language));
     t.installed = readStrings(InstalledLanguageFileName(language));
+    InstallQtTranslations(language);
     // From now on the common routines (CheckRight, image loading ...) show
     // the texts of the language files as well.
     SetMessageTextProvider([](const QString& key) { return GetMessageText(key); });
@@ -195,9 +199,10 @@ QString LanguageNameForLangId(int langId)
     return names.value(primary, QStringLiteral("ENGLISH"));
 }
 
-int LangIdForLocale(const QLocale& locale)
+namespace {
+// Primary language numbers as Windows defines them, by QLocale::Language.
+const QHash<int, int>& WindowsPrimaryLanguages()
 {
-    // Primary language numbers as Windows defines them.
     static const QHash<int, int> primary = {
         {QLocale::Arabic, 1},      {QLocale::Bulgarian, 2},  {QLocale::Catalan, 3},    {QLocale::Chinese, 4},
         {QLocale::Czech, 5},       {QLocale::Danish, 6},     {QLocale::German, 7},     {QLocale::Greek, 8},
@@ -213,6 +218,13 @@ int LangIdForLocale(const QLocale& locale)
         {QLocale::Armenian, 43},   {QLocale::Azerbaijani, 44}, {QLocale::Basque, 45},  {QLocale::Macedonian, 47},
         {QLocale::Afrikaans, 54},  {QLocale::Faroese, 56},   {QLocale::Hindi, 57},
     };
+    return primary;
+}
+} // namespace
+
+int LangIdForLocale(const QLocale& locale)
+{
+    const QHash<int, int>& primary = WindowsPrimaryLanguages();
     const auto it = primary.constFind(int(locale.language()));
     // The "C" locale of a bare Linux session and languages Windows numbers
     // differently are taken as US English, the usual fallback of both systems.
@@ -236,3 +248,41 @@ int LangIdForLocale(const QLocale& locale)
 }
 
 QString SystemLanguageName() { return LanguageNameForLangId(LangIdForLocale(QLocale::system())); }
+
+QLocale LocaleForLanguageName(const QString& name)
+{
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("CHINESE_SIMPLIFIED")) return QLocale(QLocale::Chinese, QLocale::China);
+    if (upper == QLatin1String("CHINESE_TRADITIONAL")) return QLocale(QLocale::Chinese, QLocale::Taiwan);
+    // Languages without a name of their own read as ENGLISH: English is
+    // decided here, not by the first of them.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (upper == QLatin1String("ENGLISH")) return english;
+    const QHash<int, int>& primary = WindowsPrimaryLanguages();
+    for (auto it = primary.constBegin(); it != primary.constEnd(); ++it)
+        if (it.value() != kLangChinese && LanguageNameForLangId(it.value() | (1 << 10)) == upper)
+            return QLocale(QLocale::Language(it.key()));
+    return english;
+}
+
+QString InstallQtTranslations(const QString& language)
+{
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance()) return {};
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    // Debian ships Qt's own texts (standard buttons, file dialogs) in
+    // qt6-translations-l10n; without them those stay English.
+    const QLocale locale = LocaleForLanguageName(language);
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return {};
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return t->filePath();
+}

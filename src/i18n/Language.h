@@ -68,5 +68,12 @@ QString LanguageNameForLangId(int langId);
 int LangIdForLocale(const QLocale& locale);
 // LanguageNameForLangId(LangIdForLocale(QLocale::system())).
 QString SystemLanguageName();
+// The locale of a language name (CHINESE_SIMPLIFIED -> zh_CN); English for
+// names it does not know.
+QLocale LocaleForLanguageName(const QString& name);
+// Puts Qt's own translations (standard buttons, file dialogs) of the
+// language in place of the ones installed before; LoadMessageTexts does it.
+// The file loaded, or empty when Qt has none for the language.
+QString InstallQtTranslations(const QString& language);
 
 // FormatText, the format of message texts, lives in common/Messages.h.

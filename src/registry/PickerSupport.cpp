@@ -1,4 +1,5 @@
 #include "registry/PickerSupport.h"
+#include "forms/controls/FlowLayout.h"
 
 #include "common/Messages.h"
 #include "data/DataSet.h"
@@ -25,7 +26,7 @@ TPickerSupport::TPickerSupport(TBasicDataInputForm* window, QWidget* owner, cons
         if (w) w->hide();
     m_select = new QPushButton(QStringLiteral("选择(&S)"), window->EditBtnsPanel());
     m_select->setObjectName(QStringLiteral("BtnSelect"));
-    QHBoxLayout* bar = window->EditBtnsLayout();
+    TFlowLayout* bar = window->EditBtnsLayout();
     bar->insertWidget(bar->indexOf(window->BtnExit()), m_select);
     connect(m_select, &QPushButton::clicked, window, &QDialog::accept);
     // A double-click chooses the row instead of editing it.

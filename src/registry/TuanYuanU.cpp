@@ -64,7 +64,7 @@ TFrmTuanYuan::TFrmTuanYuan(QWidget* parent)
     BtnEdit()->hide();
     MenuItem_Edit()->setVisible(false);
     chkContainChild()->hide();
-    cboTreeSearchKeyWord()->setToolTip(QStringLiteral("输入 代表队/集体 代码或名称"));
+    cboTreeSearchKeyWord()->setToolTip(QStringLiteral("代表队/集体"));
 
     QMenu* menu = TreePopupMenu();
     m_addTuan = AddMenuItem(menu, this, "MenuItem_AddTuan", QStringLiteral("增加集体"));
@@ -118,7 +118,7 @@ void TFrmTuanYuan::LoadTree()
     tree->setUpdatesEnabled(false);
     tree->clear();
     auto* root = new QTreeWidgetItem(tree);
-    root->setText(0, MessageText(QStringLiteral("alldbd")));
+    SetMessageCaption(root, QStringLiteral("alldbd"));
     root->setIcon(0, NodeIcon("FolderFile", "FolderFile"));
     const int di = d.FieldIndex(QStringLiteral("DBDID")), dn = d.FieldIndex(QStringLiteral("DBDName"));
     const int ti = t->FieldIndex(QStringLiteral("TTID")), tn = t->FieldIndex(QStringLiteral("TTName")),

@@ -119,6 +119,7 @@ TFrmydy::TFrmydy(QWidget* parent)
     Table1()->SetSQL(QStringLiteral("select * from kf_dai_biao_dui"));
     Table1()->SetUpdateDescription({QStringLiteral("kf_dai_biao_dui"), DelegationColumns(), {QStringLiteral("DBDID")}});
     chkContainChild()->hide();
+    cboTreeSearchKeyWord()->setToolTip(QStringLiteral("查找代表队"));
 
     QMenu* menu = TreePopupMenu();
     m_addDBD = AddMenuItem(menu, this, "MenuItem_AddDBD", QStringLiteral("增加代表队"));
@@ -181,7 +182,7 @@ void TFrmydy::LoadTree()
     tree->setUpdatesEnabled(false);
     tree->clear();
     auto* root = new QTreeWidgetItem(tree);
-    root->setText(0, MessageText(QStringLiteral("alldbd")));
+    SetMessageCaption(root, QStringLiteral("alldbd"));
     root->setIcon(0, TreeIcon("FolderFile", "FolderFile"));
     const int fi = t->FieldIndex(QStringLiteral("DBDID")), fn = t->FieldIndex(QStringLiteral("DBDName"));
     for (int r = 0; r < t->RecordCount(); ++r) addDelegationNode(t->DisplayTextAt(r, fi), t->DisplayTextAt(r, fn));

@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "common/PublicU.h"
+#include "common/Messages.h"
 #include "report/Expression.h"
 #include "report/Fr3File.h"
 #include "report/ReportPreview.h"
@@ -198,7 +199,7 @@ bool ReportEngine::run(ReportMode mode, QWidget* parent, QString* error)
 {
     if (mode == ReportMode::Design) {
         if (!designerFactory()) {
-            if (error) *error = QStringLiteral("no report designer is installed");
+            if (error) *error = MessageText(QStringLiteral("NoReportDesigner"));
             return false;
         }
         return designerFactory()(*this, parent);

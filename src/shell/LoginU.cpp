@@ -28,7 +28,7 @@ bool CheckLogin(const QString& name, const QString& password, QString* error)
 {
     TDM* dm = TDM::Instance();
     if (!dm) {
-        if (error) *error = QStringLiteral("no database connection");
+        if (error) *error = MessageText(QStringLiteral("CannotConnectDB"));
         return false;
     }
     DataSet q(&dm->dmglobal);
@@ -135,7 +135,9 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     connect(BitBtn1(), &QPushButton::clicked, this, &TFrmLogin::BitBtn1Click);
     connect(btnHelp(), &QPushButton::clicked, this, &TFrmLogin::btnHelpClick);
     m_password->installEventFilter(this);
-    resize(440, 250);
+    // As high as its rows need: a taller dialog only shows an empty band
+    // above its buttons.
+    resize(std::max(440, sizeHint().width()), sizeHint().height());
 }
 
 void TFrmLogin::FormShow()
@@ -143,6 +145,14 @@ void TFrmLogin::FormShow()
     TBaseModalInputForm::FormShow();
     btnHelp()->setIcon(NamedIcon(QStringLiteral("MoreConn")));
     m_title->setText(ApplicationTitle());
+    // The competition's name is shown whole: a longer name (or another
+    // language's) widens the dialog.
+    if (width() < sizeHint().width()) {
+        const QSize wider = FittedToScreen(QSize(sizeHint().width(), height()), screen());
+        setMinimumWidth(wider.width());
+        resize(wider);
+        if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
+    }
     m_user->clear();
     QStringList names;
     if (TDM* dm = TDM::Instance()) dm->LoadFieldList(names, QStringLiteral("user"), QStringLiteral("username"), QString(), QStringLiteral("username"));

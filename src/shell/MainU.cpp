@@ -145,6 +145,7 @@ void TFrmMain::LanguageChanged()
     for (TMultilanguage* other : TMultilanguage::All())
         if (other->ownerWindow() != this) other->TranslateForm();
     retranslateTabs();
+    RefreshMessageButton();
     if (!AppSettings().windowCaption.isEmpty()) setWindowTitle(AppSettings().windowCaption);
     qApp->setProperty("applicationTitle", ApplicationTitle());
     Q_EMIT languageChanged();
@@ -723,7 +724,7 @@ void TFrmMain::addTabFor(TBaseMDIChildForm* doc)
     btn->setIconSize(QSize(10, 10));
     btn->setFixedSize(14, 14);
     btn->setAutoRaise(true);
-    btn->setToolTip(QStringLiteral("关闭"));
+    btn->setToolTip(GetMessageText(QStringLiteral("CloseTab")));
     QPointer<TBaseMDIChildForm> target(doc);
     connect(btn, &QToolButton::clicked, this, [this, target] {
         if (target) closeDocument(target);
@@ -763,7 +764,10 @@ void TFrmMain::documentDestroyed(QObject* doc)
 void TFrmMain::retranslateTabs()
 {
     for (int i = 0; i < m_windowKeys.size(); ++i)
-        if (TBaseMDIChildForm* d = m_docsByKey.value(m_windowKeys[i])) m_tabs->setTabText(i, d->windowTitle() + QStringLiteral("    "));
+        if (TBaseMDIChildForm* d = m_docsByKey.value(m_windowKeys[i])) {
+            m_tabs->setTabText(i, d->windowTitle() + QStringLiteral("    "));
+            if (QWidget* close = m_tabs->tabButton(i, QTabBar::RightSide)) close->setToolTip(GetMessageText(QStringLiteral("CloseTab")));
+        }
 }
 
 void TFrmMain::MoveTabBefore(int from, int target)

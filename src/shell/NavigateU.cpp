@@ -285,10 +285,14 @@ void TFrmNavigate::applyPanelWidthRules()
     const QScreen* s = screen();
     const int screenWidth = s ? s->geometry().width() : 0;
     const int w = m_panel->width();
-    if ((screenWidth > 0 && screenWidth <= 1024) || w < MinPanelWidth) {
-        if (w != MinPanelWidth) {
-            const int total = qMax(m_splitter->width(), MinPanelWidth + 200);
-            m_splitter->setSizes({MinPanelWidth, total - MinPanelWidth});
+    // The narrowest panel still shows the buttons' captions whole (English
+    // ones are longer than the Chinese the width was made for).
+    int least = MinPanelWidth;
+    for (QPushButton* b : {m_btnBasic, m_btnVS, m_btnExit}) least = qMax(least, b->sizeHint().width() + 20);
+    if ((screenWidth > 0 && screenWidth <= 1024) || w < least) {
+        if (w != least) {
+            const int total = qMax(m_splitter->width(), least + 200);
+            m_splitter->setSizes({least, total - least});
         }
     }
     for (QPushButton* b : {m_btnBasic, m_btnVS, m_btnExit}) b->setFixedWidth(qMax(1, m_panel->width() - 20));
@@ -308,6 +312,7 @@ void TFrmNavigate::retranslatePanel()
 void TFrmNavigate::DoLanguageChange()
 {
     retranslatePanel();
+    applyPanelWidthRules();
     RefreshLists();
 }
 

@@ -51,13 +51,13 @@ QString TfrmExp::Evaluate(const QString& expression)
 {
     QLibrary library(LibraryFileName());
     if (!library.load()) {
-        ShowErrorText(this, QStringLiteral("\"mydll.dll\" library not found."));
+        ShowErrorKey(this, QStringLiteral("MydllNotFound"));
         return {};
     }
     const auto calculate = reinterpret_cast<PostfixFunc>(library.resolve("postfix"));
     if (!calculate) {
         library.unload();
-        ShowErrorText(this, QStringLiteral("\"postfix\" DLL function not found."));
+        ShowErrorKey(this, QStringLiteral("PostfixNotFound"));
         return {};
     }
     // The buffer is one byte longer than promised to the library and that

@@ -198,3 +198,15 @@ TEST(FormatText, DelphiStyleSpecifiers)
     for (const auto& c : cases)
         EXPECT_EQ(FormatText(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.text)) << c.format;
 }
+
+// Qt's own translations are chosen by the locale of the language name.
+TEST(LanguageNames, LocaleOfALanguageName)
+{
+    const struct {
+        const char* name;
+        const char* locale;
+    } cases[] = {{"CHINESE_SIMPLIFIED", "zh_CN"}, {"chinese_traditional", "zh_TW"}, {"ENGLISH", "en_US"},
+                 {"GERMAN", "de_DE"}, {"FRENCH", "fr_FR"}, {"NO_SUCH_LANGUAGE", "en_US"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LocaleForLanguageName(QLatin1String(c.name)).name(), QLatin1String(c.locale)) << c.name;
+}

@@ -154,10 +154,10 @@ TEST(Calculator, ReportsAMissingLibraryOrFunction)
 {
     const struct {
         QString folder; // program folder to search
-        const char* message;
+        const char* key;
     } cases[] = {
-        {QString(), "\"mydll.dll\" library not found."}, // an empty temporary folder
-        {ProgramFolder() + QStringLiteral("test-nopostfix/"), "\"postfix\" DLL function not found."},
+        {QString(), "MydllNotFound"}, // an empty temporary folder
+        {ProgramFolder() + QStringLiteral("test-nopostfix/"), "PostfixNotFound"},
     };
     // Message texts of the installed (Chinese) language files beside the tests.
     LoadMessageTexts();
@@ -175,7 +175,9 @@ TEST(Calculator, ReportsAMissingLibraryOrFunction)
         MessageBoxCatcher catcher;
         exp.btnEqualClick();
         EXPECT_EQ(catcher.count, 1);
-        EXPECT_EQ(catcher.text, QString::fromUtf8(c.message));
+        EXPECT_EQ(catcher.keys(), QStringList{QLatin1String(c.key)});
+        EXPECT_EQ(catcher.text, GetMessageText(QLatin1String(c.key)));
+        EXPECT_FALSE(catcher.text.isEmpty());
         EXPECT_EQ(catcher.icon, QMessageBox::Critical);
         EXPECT_EQ(catcher.title, QStringLiteral("错误"));
         EXPECT_EQ(edtResult->text(), QString());
