@@ -284,10 +284,10 @@ bool Connection::checkClusterNode(const ServerAddress& server)
                           .arg(QString::fromLatin1(ready.isEmpty() ? QByteArray("unknown") : ready));
         return false;
     }
-    // Reads wait until the node has applied what other nodes committed
-    // before them: a row saved at one desk is there for the next read at
-    // any other desk.
-    static const char syncWait[] = "SET SESSION wsrep_sync_wait=1";
+    // Reads (SELECT 1, SHOW 8) wait until the node has applied what other
+    // nodes committed before them: a row saved at one desk is there for the
+    // next read at any other desk.
+    static const char syncWait[] = "SET SESSION wsrep_sync_wait=9";
     if (mysql_real_query(m_mysql, syncWait, sizeof syncWait - 1)) return false;
     m_galera = true;
     return true;
@@ -456,7 +456,6 @@ bool Connection::SwitchServer()
 QString Connection::CurrentServer() const
 {
     const QList<ServerAddress> servers = Servers();
-    if (!m_mysql && servers.size() > 1) return m_params.host.trimmed();
     const ServerAddress& a = servers.at(m_server < servers.size() ? m_server : 0);
     return QStringLiteral("%1:%2").arg(a.host.isEmpty() ? QStringLiteral("localhost") : a.host).arg(a.port);
 }

@@ -159,7 +159,7 @@ public:
     // Number of times the connection was opened again after it was lost.
     int Reconnects() const { return m_reconnects; }
 
-    // The server in use ("host:port"; the configured text while closed).
+    // The server in use, or to be tried first while closed ("host:port").
     QString CurrentServer() const;
     // The servers of the host text.
     QList<ServerAddress> Servers() const { return ParseServerList(m_params.host, m_params.port); }
