@@ -6,8 +6,12 @@
 //  2. moving an entry by a drop on a group and re-listing the selected
 //     group vs the `mariadb` client running the same two statements.
 // Options: --host --port --user --password (default: this build tree's test
-// server), --reuse (keep and reuse the filled database). Each side runs
-// several times, alternating; the best time counts.
+// server), --reuse (keep and reuse the filled database), --rounds N (5).
+// Each side runs N times, alternating; the best time counts. Besides the
+// wall time, the refreshes report the CPU time of this process's thread
+// (ours: statement, fetch, model, photo look-up, paint; raw: the loop): on
+// a machine shared with other work it shows the client's own cost, which
+// the wall time buries under waits for the CPU.
 #include "BenchSupport.h"
 #include "TestConfig.h"
 #include "common/AnsiCodec.h"
@@ -23,6 +27,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <mariadb/mysql.h>
 
 namespace {
@@ -30,6 +35,24 @@ ConnectionParams g_params;
 const QString kDb = QStringLiteral("dorvex_bench_entries");
 constexpr const char* kBench = "bench_entries";
 constexpr int kAthletes = 50000, kEvents = 40, kPerAthlete = 4, kDelegations = 100;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of one run, each kept at its best over the rounds.
+struct Timing {
+    double wall = 1e30, cpu = 1e30;
+    void run(const std::function<void()>& f)
+    {
+        const double c0 = threadCpuMs();
+        wall = std::min(wall, BenchBest(1, f));
+        cpu = std::min(cpu, threadCpuMs() - c0);
+    }
+};
 
 [[noreturn]] void die(const QString& what) { BenchDie(kBench, what); }
 std::unique_ptr<Connection> connectTo(const QString& db) { return BenchConnect(g_params, db, kBench); }
@@ -144,6 +167,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_params = BenchServerFromArguments(app.arguments(), DORVEX_TEST_DB_PORT);
     const bool reuse = app.arguments().contains(QStringLiteral("--reuse"));
+    const int roundsAt = int(app.arguments().indexOf(QStringLiteral("--rounds")));
+    const int rounds = roundsAt > 0 && roundsAt + 1 < app.arguments().size() ? std::max(1, app.arguments()[roundsAt + 1].toInt()) : 5;
     bool exists = false;
     if (reuse) {
         auto c = connectTo({});
@@ -163,45 +188,47 @@ int main(int argc, char** argv)
     if (!dm.dmglobal.Open()) die(dm.dmglobal.ErrorText());
     CurrentUser().UserName = QStringLiteral("Administrator");
     auto rawConn = connectTo(kDb);
-    const int rounds = 5;
 
     // 1. Opening (every entry) and ten groups of the tree.
     const QStringList groups = {"0100000000", "0101000000", "0200000000", "0302000000", "0400000000",
                                 "0503000000", "0600000000", "0704000000", "0800000000", "1001000000"};
-    double openOurs = 1e30, openRaw = 1e30;
+    Timing openOurs, openRaw;
     QString openSql;
     int openRows = 0;
-    std::vector<double> ours(size_t(groups.size()), 1e30), raw(size_t(groups.size()), 1e30);
+    std::vector<Timing> ours(size_t(groups.size())), raw(size_t(groups.size()));
     std::vector<int> rows(size_t(groups.size()), 0);
     QStringList sqls = groups;
     for (int r = 0; r < rounds; ++r) {
         std::unique_ptr<TFrmgrbs> w;
-        openOurs = std::min(openOurs, BenchBest(1, [&] {
+        openOurs.run([&] {
             w = std::make_unique<TFrmgrbs>();
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             w->resize(1200, 800);
             w->show();
             paintNow(*w);
-        }));
+        });
         openSql = w->LastSQL();
         openRows = w->Query1()->RecordCount();
-        openRaw = std::min(openRaw, BenchBest(1, [&] { rawFetch(*rawConn, openSql.toUtf8()); }));
+        openRaw.run([&] { rawFetch(*rawConn, openSql.toUtf8()); });
         for (int g = 0; g < groups.size(); ++g) {
-            ours[size_t(g)] = std::min(ours[size_t(g)], BenchBest(1, [&] { clickGroup(*w, groups[g]); }));
+            ours[size_t(g)].run([&] { clickGroup(*w, groups[g]); });
             sqls[g] = w->LastSQL();
             rows[size_t(g)] = w->Query1()->RecordCount();
-            raw[size_t(g)] = std::min(raw[size_t(g)], BenchBest(1, [&] { rawFetch(*rawConn, sqls[g].toUtf8()); }));
+            raw[size_t(g)].run([&] { rawFetch(*rawConn, sqls[g].toUtf8()); });
         }
     }
-    std::printf("\n1. open \"个人参赛及成绩\" (%d rows): window %.1f ms, raw libmariadb fetch %.1f ms, ratio %.2f\n", openRows,
-                openOurs, openRaw, openOurs / openRaw);
+    std::printf("\n1. open \"个人参赛及成绩\" (%d rows): window %.1f ms, raw libmariadb fetch %.1f ms, ratio %.2f"
+                " (CPU %.1f / %.1f ms)\n",
+                openRows, openOurs.wall, openRaw.wall, openOurs.wall / openRaw.wall, openOurs.cpu, openRaw.cpu);
     double sumOurs = 0, sumRaw = 0, worst = 0;
     for (int g = 0; g < groups.size(); ++g) {
-        std::printf("   group %s (%6d rows): refresh %.1f ms, raw fetch %.1f ms, ratio %.2f\n", qPrintable(groups[g]),
-                    rows[size_t(g)], ours[size_t(g)], raw[size_t(g)], ours[size_t(g)] / raw[size_t(g)]);
-        sumOurs += ours[size_t(g)];
-        sumRaw += raw[size_t(g)];
-        worst = std::max(worst, ours[size_t(g)] / raw[size_t(g)]);
+        const Timing& o = ours[size_t(g)];
+        const Timing& r = raw[size_t(g)];
+        std::printf("   group %s (%6d rows): refresh %.1f ms, raw fetch %.1f ms, ratio %.2f (CPU %.1f / %.1f ms)\n",
+                    qPrintable(groups[g]), rows[size_t(g)], o.wall, r.wall, o.wall / r.wall, o.cpu, r.cpu);
+        sumOurs += o.wall;
+        sumRaw += r.wall;
+        worst = std::max(worst, o.wall / r.wall);
     }
     std::printf("   ten groups: %.1f ms vs %.1f ms, ratio %.2f, worst single refresh %.2f (goal <= 1.2 each)\n", sumOurs, sumRaw,
                 sumOurs / sumRaw, worst);

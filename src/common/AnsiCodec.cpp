@@ -9,6 +9,7 @@
 namespace {
 struct CodecState {
     QString name = QStringLiteral("GBK");
+    int generation = 0; // counts changes of the code page
 };
 CodecState& state()
 {
@@ -26,7 +27,23 @@ void SetAnsiCodePage(const QString& name)
     // An unknown name would silently lose every non-ASCII character: keep the default.
     QStringEncoder probe(n.toUtf8().constData());
     state().name = probe.isValid() ? n : QStringLiteral("GBK");
+    ++state().generation;
 }
+
+namespace {
+// Setting up a converter costs far more than converting one cell: each
+// thread keeps one of each for the current code page.
+template <class Converter> Converter& cachedConverter()
+{
+    thread_local Converter converter;
+    thread_local int generation = -1;
+    if (generation != state().generation) {
+        converter = Converter(state().name.toUtf8().constData());
+        generation = state().generation;
+    }
+    return converter;
+}
+} // namespace
 
 void InitAnsiCodePageFromStockIni()
 {
@@ -56,9 +73,12 @@ QString FromAnsi(const char* data, qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80) { ascii = false; break; }
     if (ascii) return QString::fromLatin1(data, size);
-    QStringDecoder dec(state().name.toUtf8().constData());
+    QStringDecoder& dec = cachedConverter<QStringDecoder>();
     if (!dec.isValid()) return QString::fromLatin1(data, size);
-    return dec.decode(QByteArrayView(data, size));
+    QString text = dec.decode(QByteArrayView(data, size));
+    // Each text stands alone: nothing of a cut-off character carries over.
+    dec.resetState();
+    return text;
 }
 
 QByteArray ToAnsi(const QString& text)
@@ -67,7 +87,9 @@ QByteArray ToAnsi(const QString& text)
     for (QChar c : text)
         if (c.unicode() >= 0x80) { ascii = false; break; }
     if (ascii) return text.toLatin1();
-    QStringEncoder enc(state().name.toUtf8().constData());
+    QStringEncoder& enc = cachedConverter<QStringEncoder>();
     if (!enc.isValid()) return text.toUtf8();
-    return enc.encode(text);
+    QByteArray bytes = enc.encode(text);
+    enc.resetState();
+    return bytes;
 }

@@ -51,7 +51,8 @@ TBrowserModel::TBrowserModel(DataSet* dataSet, TBaseDataForm* window)
     , m_window(window)
 {
     connect(dataSet, &DataSet::CurrentRowChanged, this, &TBrowserModel::currentMoved);
-    connect(dataSet, &DataSet::Reset, this, [this] { m_currentRow = this->dataSet() ? this->dataSet()->RecNo() : -1; });
+    connect(dataSet, &DataSet::AboutToReset, this, [this] { m_fieldOfValid = false; });
+    connect(dataSet, &DataSet::Reset, this, [this] { m_fieldOfValid = false; m_currentRow = this->dataSet() ? this->dataSet()->RecNo() : -1; });
     // A typed value shows at once, before the row is posted.
     connect(dataSet, &DataSet::FieldChanged, this, [this] {
         DataSet* ds = this->dataSet();
@@ -84,6 +85,7 @@ void TBrowserModel::SetColumns(const QList<TGridColumn>& columns)
 {
     beginResetModel();
     m_columns = columns;
+    m_fieldOfValid = false;
     m_titles.clear();
     for (const TGridColumn& c : columns) m_titles << (c.title.isEmpty() ? c.field : c.title);
     endResetModel();
@@ -95,7 +97,12 @@ int TBrowserModel::FieldOfColumn(int column) const
     if (!ds || column < 0) return -1;
     if (m_columns.isEmpty()) return column < ds->FieldCount() ? column : -1;
     if (column >= m_columns.size()) return -1;
-    return ds->FieldIndex(m_columns[column].field);
+    if (!m_fieldOfValid) {
+        m_fieldOf.assign(size_t(m_columns.size()), -1);
+        for (int c = 0; c < m_columns.size(); ++c) m_fieldOf[size_t(c)] = ds->FieldIndex(m_columns[c].field);
+        m_fieldOfValid = true;
+    }
+    return m_fieldOf[size_t(column)];
 }
 
 QString TBrowserModel::FieldNameOfColumn(int column) const

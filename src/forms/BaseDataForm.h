@@ -108,7 +108,10 @@ private:
     TBaseDataForm* m_window;
     QList<TGridColumn> m_columns;     // designed; empty: every field
     QStringList m_titles;             // current titles of the columns
-    std::vector<int> m_fieldOf;       // column -> field index
+    // Column -> field index, built on first use after each new result or
+    // column set: the grid asks for it several times for every cell it paints.
+    mutable std::vector<int> m_fieldOf;
+    mutable bool m_fieldOfValid = false;
     int m_currentRow = -1;
     bool m_editable = false;
     mutable quint64 m_displayed = 0;

@@ -1,6 +1,8 @@
 #include "forms/GridStyle.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
 #include <QTableView>
 
 GridStyleDelegate::GridStyleDelegate(QTableView* grid)
@@ -34,6 +36,81 @@ void GridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     option->displayAlignment = AlignmentFromCode(it->alignment) | Qt::AlignVCenter;
     option->font = it->font;
     if (!(option->state & QStyle::State_Selected)) option->palette.setColor(QPalette::Text, it->color);
+}
+
+void GridStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QAbstractItemModel* model = index.model();
+    if (!model || (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) ||
+        model->data(index, Qt::CheckStateRole).isValid() || model->data(index, Qt::DecorationRole).isValid()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QVariant background = model->data(index, Qt::BackgroundRole);
+    if (background.isValid()) painter->fillRect(option.rect, qvariant_cast<QBrush>(background));
+    const QVariant value = model->data(index, Qt::DisplayRole);
+    if (!value.isValid()) return;
+    const QString text = displayText(value, option.locale);
+    if (text.isEmpty()) return;
+    // Texts of several lines are the style's to lay out.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar::LineSeparator)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    QFont font = option.font;
+    QColor color = option.palette.color(option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                        QPalette::Text);
+    Qt::Alignment alignment = option.displayAlignment;
+    // As initStyleOption: the column's style, where it has one, overrides
+    // what the model says.
+    auto it = m_styles.constFind(index.column());
+    if (it != m_styles.constEnd()) {
+        font = it->font;
+        color = it->color;
+        alignment = AlignmentFromCode(it->alignment) | Qt::AlignVCenter;
+    } else {
+        const QVariant a = model->data(index, Qt::TextAlignmentRole);
+        if (a.isValid()) alignment = Qt::Alignment(a.toInt());
+        const QVariant f = model->data(index, Qt::FontRole);
+        if (f.isValid()) font = qvariant_cast<QFont>(f).resolve(font);
+        const QVariant foreground = model->data(index, Qt::ForegroundRole);
+        if (foreground.isValid()) color = qvariant_cast<QBrush>(foreground).color();
+    }
+
+    // The margins the style keeps around an item's text.
+    const int margin = option.widget ? option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1 : 3;
+    const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+    if (textRect.width() <= 0) return;
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(color);
+    // Grids show the same marks, sexes, names of events and delegations
+    // over and over: each text is laid out once and then drawn from the
+    // cache; a text longer than its cell is cut with an ellipsis as the
+    // style does.
+    const QString key = font.key() + QChar(0) + text;
+    QStaticText* laidOut = m_texts.object(key);
+    if (!laidOut) {
+        laidOut = new QStaticText(text);
+        laidOut->setTextFormat(Qt::PlainText);
+        laidOut->prepare(QTransform(), font);
+        m_texts.insert(key, laidOut);
+    }
+    const QSizeF size = laidOut->size();
+    if (size.width() > textRect.width()) {
+        const QString shown = QFontMetrics(font, painter->device()).elidedText(text, option.textElideMode, textRect.width());
+        painter->drawText(textRect, int(alignment) | Qt::TextSingleLine, shown);
+    } else {
+        qreal x = textRect.left();
+        if (alignment & Qt::AlignRight) x = textRect.right() + 1 - size.width();
+        else if (alignment & Qt::AlignHCenter) x = textRect.left() + (textRect.width() - size.width()) / 2;
+        qreal y = textRect.top() + (textRect.height() - size.height()) / 2;
+        if (alignment & Qt::AlignTop) y = textRect.top();
+        else if (alignment & Qt::AlignBottom) y = textRect.bottom() + 1 - size.height();
+        painter->drawStaticText(QPointF(x, y), *laidOut);
+    }
+    painter->restore();
 }
 
 GridStyleDelegate* GridStyles(QTableView* grid)

@@ -4,7 +4,9 @@
 // memory and the column properties dialog read and change one place.
 #include <QColor>
 #include <QFont>
+#include <QCache>
 #include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class QTableView;
@@ -33,12 +35,20 @@ public:
     bool hasStyle(int logicalColumn) const { return m_styles.contains(logicalColumn); }
     void resetStyles() { m_styles.clear(); }
 
+    // Plain text cells are drawn here directly: the style's item drawing
+    // lays each text out several times, which made a repaint of a full grid
+    // cost as much as fetching thousands of rows. Cells with a check box, an
+    // image, the selection or the focus are drawn by the style as before.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     QTableView* m_grid;
     QHash<int, ColumnStyle> m_styles;
+    // Texts laid out for drawing, by font and text.
+    mutable QCache<QString, QStaticText> m_texts{4096};
 };
 
 // The delegate of a grid, installed on first use.
