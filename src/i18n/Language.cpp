@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/ProgramFolder.h"
+#include "common/WindowTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <memory>
+
 namespace {
 
 const QString kStrings = QStringLiteral("strings");
@@ -19,6 +22,10 @@ const QString kStrings = QStringLiteral("strings");
 struct MessageTexts {
     QHash<QString, QString> local;     // lower-case key -> text
     QHash<QString, QString> installed; // lower-case key -> text
+    // The whole files, for the window texts of windows that fill them
+    // themselves: read once per load, not once per key.
+    std::shared_ptr<const IniFile> localFile;
+    std::shared_ptr<const IniFile> installedFile;
 };
 
 MessageTexts& texts()
@@ -27,11 +34,9 @@ MessageTexts& texts()
     return t;
 }
 
-QHash<QString, QString> readStrings(const QString& fileName)
+QHash<QString, QString> readStrings(const IniFile& ini)
 {
     QHash<QString, QString> out;
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return out;
-    const IniFile ini(fileName);
     for (const QString& key : ini.SectionKeys(kStrings))
         out.insert(key.toLower(), ini.ReadString(kStrings, key));
     return out;
@@ -119,12 +124,22 @@ void LoadMessageTexts()
 {
     const QString language = CurrentLanguage();
     MessageTexts& t = texts();
-    t.local = readStrings(LocalLanguageFileName(language));
-    t.installed = readStrings(InstalledLanguageFileName(language));
+    // A missing file reads as empty.
+    t.localFile = std::make_shared<const IniFile>(LocalLanguageFileName(language));
+    t.installedFile = std::make_shared<const IniFile>(InstalledLanguageFileName(language));
+    t.local = readStrings(*t.localFile);
+    t.installed = readStrings(*t.installedFile);
     InstallQtTranslations(language);
     // From now on the common routines (CheckRight, image loading ...) show
     // the texts of the language files as well.
     SetMessageTextProvider([](const QString& key) { return GetMessageText(key); });
+    SetWindowTextProvider([](const QString& section, const QString& key) {
+        const MessageTexts& m = texts();
+        const QString local = m.localFile ? m.localFile->ReadString(section, key) : QString();
+        if (!local.trimmed().isEmpty()) return local;
+        return m.installedFile ? m.installedFile->ReadString(section, key) : QString();
+    });
+    LanguageTextEvents::instance()->announceReload();
 }
 
 QString GetMessageText(const QString& key)

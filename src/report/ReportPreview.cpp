@@ -1,5 +1,6 @@
 #include "report/ReportPreview.h"
 #include "common/MessageBoxes.h"
+#include "common/WindowTexts.h"
 
 #include "report/ReportEngine.h"
 #include "ui_ReportPreview.h"
@@ -55,8 +56,11 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent), ui(std::make_un
     ui->ScrollPage->setWidget(m_view);
     ui->ScrollPage->setBackgroundRole(QPalette::Dark);
     ui->Splitter1->setSizes({140, 860});
-    ui->cboZoom->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
-                           QStringLiteral("200%"), QStringLiteral("页宽"), QStringLiteral("整页")});
+    for (const int percent : {50, 75, 100, 150, 200}) ui->cboZoom->addItem(QStringLiteral("%1%").arg(percent), percent);
+    // The two fitting entries are told apart by their data: their texts
+    // follow the language.
+    ui->cboZoom->addItem(QStringLiteral("页宽"), QStringLiteral("width"));
+    ui->cboZoom->addItem(QStringLiteral("整页"), QStringLiteral("page"));
     ui->cboZoom->setCurrentText(QStringLiteral("100%"));
 
     auto* exportMenu = new QMenu(ui->btnExport);
@@ -72,8 +76,32 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent), ui(std::make_un
         QAction* a = exportMenu->addAction(caption);
         a->setObjectName(QStringLiteral("MenuItemExport%1").arg(int(format)));
         connect(a, &QAction::triggered, this, [this, f = format] { exportMenuTriggered(int(f)); });
+        addLanguageText(a->objectName() + QStringLiteral(".Caption"), caption, [a](const QString& t) { a->setText(t); });
     }
     ui->btnExport->setMenu(exportMenu);
+
+    // The preview's own texts, with the design texts for a language file
+    // that lacks them. The window title and the messages are message texts.
+    for (QToolButton* b : ui->PanelTools->findChildren<QToolButton*>()) {
+        addLanguageText(b->objectName() + QStringLiteral(".Caption"), b->text(), [b](const QString& t) { b->setText(t); });
+        addLanguageText(b->objectName() + QStringLiteral(".Hint"), b->toolTip(), [b](const QString& t) { b->setToolTip(t); });
+    }
+    for (QWidget* w : {static_cast<QWidget*>(ui->cboZoom), static_cast<QWidget*>(ui->edtFind), static_cast<QWidget*>(ui->edtPage)})
+        addLanguageText(w->objectName() + QStringLiteral(".Hint"), w->toolTip(), [w](const QString& t) { w->setToolTip(t); });
+    addLanguageText(QStringLiteral("edtFind.TextHint"), ui->edtFind->placeholderText(),
+                    [this](const QString& t) { ui->edtFind->setPlaceholderText(t); });
+    for (int i = 0; i < ui->cboZoom->count(); ++i) {
+        const QString fit = ui->cboZoom->itemData(i).toString();
+        if (fit == QLatin1String("width") || fit == QLatin1String("page"))
+            addLanguageText(QStringLiteral("cboZoom.Items.%1").arg(fit == QLatin1String("width") ? QStringLiteral("PageWidth")
+                                                                                               : QStringLiteral("WholePage")),
+                            ui->cboZoom->itemText(i), [this, i](const QString& t) { ui->cboZoom->setItemText(i, t); });
+    }
+    for (QWidget* page : {ui->TabThumbnails, ui->TabOutline})
+        addLanguageText(page->objectName() + QStringLiteral(".Caption"), ui->TabLeft->tabText(ui->TabLeft->indexOf(page)),
+                        [this, page](const QString& t) { ui->TabLeft->setTabText(ui->TabLeft->indexOf(page), t); });
+    retranslate();
+    connect(LanguageTextEvents::instance(), &LanguageTextEvents::reloaded, this, &ReportPreview::retranslate);
 
     connect(ui->btnPrint, &QToolButton::clicked, this, &ReportPreview::btnPrintClick);
     connect(ui->btnOpen, &QToolButton::clicked, this, &ReportPreview::btnOpenClick);
@@ -96,8 +124,10 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent), ui(std::make_un
     connect(ui->btnZoomIn, &QToolButton::clicked, this, [this] { setZoom(m_zoom * 1.25); });
     connect(ui->btnZoomOut, &QToolButton::clicked, this, [this] { setZoom(m_zoom / 1.25); });
     connect(ui->cboZoom, &QComboBox::textActivated, this, [this](const QString& t) {
-        if (t == QStringLiteral("页宽")) zoomToPageWidth();
-        else if (t == QStringLiteral("整页")) zoomToWholePage();
+        const int index = ui->cboZoom->findText(t);
+        const QVariant fit = index >= 0 ? ui->cboZoom->itemData(index) : QVariant();
+        if (fit == QStringLiteral("width")) zoomToPageWidth();
+        else if (fit == QStringLiteral("page")) zoomToWholePage();
         else {
             QString n = t;
             n.remove(QLatin1Char('%'));
@@ -121,11 +151,40 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent), ui(std::make_un
 
 ReportPreview::~ReportPreview() = default;
 
+QString ReportPreview::titleText() const
+{
+    const QString caption = ReportText("ReportPreviewTitle");
+    return m_title.isEmpty() ? caption : caption + QStringLiteral(" - ") + m_title;
+}
+
+QString ReportPreview::languageSection() { return QStringLiteral("ReportPreview"); }
+
+void ReportPreview::addLanguageText(const QString& key, const QString& design, std::function<void(const QString&)> set)
+{
+    m_languageTexts.append({key, design, std::move(set)});
+}
+
+QStringList ReportPreview::languageKeys() const
+{
+    QStringList keys;
+    for (const LanguageText& t : m_languageTexts) keys << t.key;
+    return keys;
+}
+
+void ReportPreview::retranslate()
+{
+    for (const LanguageText& t : m_languageTexts) {
+        const QString text = WindowText(languageSection(), t.key);
+        t.set(text.trimmed().isEmpty() ? t.design : text);
+    }
+    setWindowTitle(titleText());
+}
+
 void ReportPreview::setReport(PreparedReport report, const QString& title)
 {
     m_report = std::move(report);
     m_title = title;
-    setWindowTitle(title.isEmpty() ? ReportText("ReportPreviewTitle") : ReportText("ReportPreviewTitle") + QStringLiteral(" - ") + title);
+    setWindowTitle(titleText());
     m_page = 0;
     m_foundPage = m_foundItem = -1;
     ui->lstThumbnails->clear();

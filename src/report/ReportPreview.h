@@ -7,6 +7,7 @@
 
 #include <QPageLayout>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -59,6 +60,15 @@ public:
 
     QPrinter* printer();
 
+    // The keys of the preview's own texts in its section ("ReportPreview")
+    // of the language files: "<control>.Caption", "<control>.Hint" ...
+    static QString languageSection();
+    QStringList languageKeys() const;
+    // Fills the buttons, tips, tabs, zoom list and export menu from the
+    // language files, keeping the design text where a file has none. Runs
+    // on creation and again whenever the language texts are reloaded.
+    void retranslate();
+
 public Q_SLOTS:
     void btnPrintClick();
     void btnOpenClick();
@@ -70,6 +80,15 @@ private:
     void updatePageControls();
     void fillThumbnails();
     void showMessage(const QString& text, bool error);
+    QString titleText() const;
+    void addLanguageText(const QString& key, const QString& design, std::function<void(const QString&)> set);
+
+    struct LanguageText {
+        QString key;
+        QString design;
+        std::function<void(const QString&)> set;
+    };
+    QList<LanguageText> m_languageTexts;
 
     std::unique_ptr<Ui::ReportPreview> ui;
     PreviewPage* m_view = nullptr;

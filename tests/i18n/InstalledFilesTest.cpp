@@ -7,11 +7,14 @@
 #include "i18n/Language.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -307,5 +310,29 @@ TEST(InstalledLanguageFiles, MoneyWordsReadAsCapitalNumerals)
         }
         for (const auto& c : cases)
             EXPECT_EQ(capitalAmount(lang, c.amount), QString::fromUtf8(c.text)) << lang << " " << c.amount;
+    }
+}
+
+// Windows below the translation component fill their own texts from a
+// section of their own: both files carry the same keys, each with a text,
+// and the English one no Chinese left over.
+TEST(InstalledLanguageFiles, SelfFilledWindowSectionsAreComplete)
+{
+    for (const QString& section : {QStringLiteral("ReportPreview")}) {
+        QMap<QString, QString> values[2];
+        for (int i = 0; i < 2; ++i) {
+            const IniFile ini(installedFile(kLanguages[i]));
+            for (const QString& k : ini.SectionKeys(section)) values[i].insert(k.toLower(), ini.ReadString(section, k));
+        }
+        EXPECT_FALSE(values[0].isEmpty()) << section.toStdString();
+        EXPECT_EQ(values[0].keys(), values[1].keys()) << section.toStdString();
+        for (int i = 0; i < 2; ++i)
+            for (auto it = values[i].cbegin(); it != values[i].cend(); ++it)
+                EXPECT_FALSE(it.value().trimmed().isEmpty()) << kLanguages[i] << " [" << section.toStdString() << "] " << it.key().toStdString();
+        for (auto it = values[1].cbegin(); it != values[1].cend(); ++it) {
+            const bool chinese = std::any_of(it.value().cbegin(), it.value().cend(),
+                                             [](QChar c) { return c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF; });
+            EXPECT_FALSE(chinese) << "ENGLISH [" << section.toStdString() << "] " << it.key().toStdString();
+        }
     }
 }
