@@ -6,6 +6,8 @@
 #include "ReportTestData.h"
 
 #include "common/ProgramFolder.h"
+#include "common/IniFile.h"
+#include "report/ReportPreview.h"
 #include "i18n/Language.h"
 #include "i18n/Multilanguage.h"
 #include "report/Fr3File.h"
@@ -20,6 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -589,6 +594,26 @@ TEST_F(Designer, PictureThatDoesNotPrintShowsWhileDesigning)
     const QImage shot = d->canvas()->grab().toImage();
     const QPointF probe = d->canvas()->toWidget(QPointF(8, doc->bandTop(QStringLiteral("MasterData1")) + 300));
     EXPECT_EQ(shot.pixel(probe.toPoint()) & 0xFFFFFF, 0xFFF0C0u);
+    // ... and marked as staying off the printer: the dashed outline on its
+    // left edge, gone while the object prints.
+    const double top = doc->bandTop(QStringLiteral("MasterData1"));
+    auto markedPixels = [&] {
+        const QImage img = d->canvas()->grab().toImage();
+        const QColor mark = DesignerCanvas::NonPrintingMark;
+        int n = 0;
+        for (double y = top + 220; y < top + 600; y += 1) {
+            const QPoint at = d->canvas()->toWidget(QPointF(0, y)).toPoint();
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = img.pixelColor(at.x() + dx, at.y());
+                if (qAbs(c.red() - mark.red()) < 40 && qAbs(c.green() - mark.green()) < 40 && qAbs(c.blue() - mark.blue()) < 40) {
+                    ++n;
+                    break;
+                }
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(markedPixels(), 100);
 
     doc->setSelection({scan});
     auto* printable = qobject_cast<QCheckBox*>(d->properties()->editor(QStringLiteral("Printable")));
@@ -597,9 +622,11 @@ TEST_F(Designer, PictureThatDoesNotPrintShowsWhileDesigning)
     EXPECT_FALSE(printable->isChecked());
     printable->click();
     EXPECT_TRUE(doc->view(scan)->printable);
+    EXPECT_EQ(markedPixels(), 0);
     d->action("actUndo")->trigger();
     EXPECT_FALSE(doc->view(scan)->printable);
     EXPECT_FALSE(printable->isChecked());
+    EXPECT_GT(markedPixels(), 100);
 
     // Saved as read: the attribute stays, and so does the picture.
     QTemporaryDir dir;
@@ -831,6 +858,81 @@ TEST_F(Designer, DragMovesObjectsBetweenBands)
     EXPECT_EQ(cells, 1);
     EXPECT_GT(cellY, 0);
     EXPECT_NEAR(cellY, footerLine, 60); // in the footer's room
+}
+
+} // namespace
+
+namespace {
+
+bool hasChinese(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) return true;
+    return false;
+}
+
+// Every text the operator reads on the preview's own controls.
+QStringList previewTexts(const report::ReportPreview* preview)
+{
+    QStringList texts{preview->windowTitle()};
+    for (const QAbstractButton* b : preview->findChildren<QAbstractButton*>())
+        if (!b->objectName().startsWith(QLatin1String("qt_"))) texts << b->text() << b->toolTip();
+    for (const QAction* a : preview->findChildren<QAction*>()) texts << a->text();
+    for (const QComboBox* c : preview->findChildren<QComboBox*>()) {
+        texts << c->toolTip();
+        for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    }
+    for (const QLineEdit* e : preview->findChildren<QLineEdit*>()) texts << e->toolTip() << e->placeholderText();
+    for (const QTabWidget* t : preview->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The preview opened from the designer reads its buttons, tips, tabs, zoom
+// list and export menu from both language files, and changes them with the
+// language while it is open.
+TEST_F(Designer, PreviewTextsFollowTheLanguage)
+{
+    auto d = Open(reporttest::TemplatePath(QStringLiteral("list")));
+    ASSERT_TRUE(d->preview());
+    report::ReportPreview* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<report::ReportPreview*>(w); p && p->isVisible()) preview = p;
+    ASSERT_NE(preview, nullptr);
+
+    const QStringList keys = preview->languageKeys();
+    EXPECT_GE(keys.size(), 40);
+    for (const char* lang : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+        const IniFile ini(ProgramFolder() + QStringLiteral("Lang/%1.ini").arg(QLatin1String(lang)));
+        for (const QString& key : keys)
+            EXPECT_FALSE(ini.ReadString(report::ReportPreview::languageSection(), key).trimmed().isEmpty())
+                << lang << ": no text for " << key.toStdString();
+    }
+
+    auto* print = preview->findChild<QToolButton*>(QStringLiteral("btnPrint"));
+    auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("cboZoom"));
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(print->text(), QStringLiteral("打印"));
+    EXPECT_EQ(print->toolTip(), QStringLiteral("打印报表"));
+
+    TMultilanguage::Of(d.get())->ChooseLanguage(QStringLiteral("ENGLISH"));
+    EXPECT_EQ(print->text(), QStringLiteral("Print"));
+    EXPECT_EQ(print->toolTip(), QStringLiteral("Print the report"));
+    EXPECT_TRUE(preview->windowTitle().startsWith(QStringLiteral("Preview - list")));
+    EXPECT_NE(zoom->findText(QStringLiteral("Page width")), -1);
+    EXPECT_EQ(preview->findChild<QLineEdit*>(QStringLiteral("edtFind"))->placeholderText(), QStringLiteral("Find"));
+    for (const QString& t : previewTexts(preview)) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+    // The fitting entries of the zoom list work in any language.
+    preview->setZoom(3.0);
+    Q_EMIT zoom->textActivated(QStringLiteral("Page width"));
+    EXPECT_LT(preview->zoom(), 3.0);
+
+    TMultilanguage::Of(d.get())->ChooseLanguage(QStringLiteral("CHINESE_SIMPLIFIED"));
+    EXPECT_EQ(print->text(), QStringLiteral("打印"));
+    EXPECT_NE(zoom->findText(QStringLiteral("页宽")), -1);
+    preview->close();
 }
 
 } // namespace

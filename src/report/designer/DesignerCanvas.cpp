@@ -236,6 +236,17 @@ void DesignerCanvas::paintView(QPainter& p, const View& v, const QRectF& r, cons
         if (v.frame.typ & FrameTop) p.drawLine(r.topLeft(), r.topRight());
         if (v.frame.typ & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
     }
+    // An object that stays off the printer looks different from the others,
+    // or the operator takes the preview's missing object for a fault.
+    if (!v.printable) {
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        QPen pen(NonPrintingMark, 2, Qt::DashLine);
+        pen.setCosmetic(true); // the same width at every zoom
+        p.setPen(pen);
+        p.drawRect(r);
+        p.restore();
+    }
 }
 
 void DesignerCanvas::paintContent(QPainter& p, const QRect& area, const QSet<QString>& skip, const QSet<QString>& only)

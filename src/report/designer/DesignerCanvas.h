@@ -5,6 +5,7 @@
 // Ctrl/Shift clicks select several objects.
 #include "report/ReportModel.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -22,6 +23,9 @@ class DesignerCanvas : public QWidget {
     Q_OBJECT
 public:
     explicit DesignerCanvas(DesignerDocument* doc, QWidget* parent = nullptr);
+
+    // The dashed outline of objects that do not print.
+    static inline const QColor NonPrintingMark{200, 30, 150};
 
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
