@@ -3,10 +3,12 @@
 // Defaults: 20,000 athletes, the private test server of this build tree
 // (start it with scripts/db). Three measurements, best of three each:
 //   1. our run: open an .xlsx of N athletes, read it, insert every row
-//      (overwrite import off; each statement commits by itself), against the
-//      mariadb client running the same N insert statements with autocommit;
-//   2. overwrite import on, half of the rows already in the table (each row
-//      counted, then updated or inserted), against the same client run;
+//      (overwrite import off; multi-row statements with autocommit), against
+//      the mariadb client running the same N single-row insert statements
+//      with autocommit;
+//   2. overwrite import on, half of the rows already in the table (the code
+//      is the primary key: one insert-or-update statement per row), against
+//      the same client run;
 //   3. reading the .xlsx alone (open, sheet to table).
 #include "BenchSupport.h"
 #include "TestConfig.h"

@@ -50,6 +50,17 @@ SourceSheet Athletes()
     return s;
 }
 
+// The runner's tests: source fields "id" and "name" onto the athletes' code
+// and name.
+ImportParams CodeAndNameIntoAthletes()
+{
+    ImportParams p;
+    p.tableName = QStringLiteral("kf_yun_dong_yuan");
+    p.columns = {{QStringLiteral("YDYID"), QStringLiteral("id"), FieldType::String},
+                 {QStringLiteral("YDYName"), QStringLiteral("name"), FieldType::String}};
+    return p;
+}
+
 class ImportWizard : public RegistryEnv {
 protected:
     static void SetUpTestSuite() { SetUpEnv(QStringLiteral("dorvex_import_wizard")); }
@@ -306,10 +317,7 @@ TEST_F(ImportWizard, OverwriteByTheTablesUniqueKeyIsOneStatementPerRow)
     for (const auto& [id, name] : std::vector<std::pair<QString, QString>>{{"000101", "新名"}, {"000102", "同名"}, {"000103", "初"},
                                                                            {"000103", "再改"}, {"000104", QString()}})
         table.appendRow(QStringList{id, name});
-    ImportParams p;
-    p.tableName = QStringLiteral("kf_yun_dong_yuan");
-    p.columns = {{QStringLiteral("YDYID"), QStringLiteral("id"), FieldType::String},
-                 {QStringLiteral("YDYName"), QStringLiteral("name"), FieldType::String}};
+    ImportParams p = CodeAndNameIntoAthletes();
     p.keyFields = {QStringLiteral("YDYID")};
     // The run's own connection; SHOW is not counted as a select.
     auto status = [&](const char* name) -> qint64 {
@@ -323,7 +331,7 @@ TEST_F(ImportWizard, OverwriteByTheTablesUniqueKeyIsOneStatementPerRow)
     r.report = [&](const QString& l) { lines << l; };
     const ImportCounters n = r.run(table, {QStringLiteral("id"), QStringLiteral("name")}, true);
     EXPECT_EQ(status("Com_update"), updates) << "no separate update statements";
-    EXPECT_LE(status("Com_select") - selects, 1) << "no count per row";
+    EXPECT_LE(status("Com_select") - selects, 2) << "the run's own settings only, no count per row";
     EXPECT_EQ(n.inserted, 1);
     EXPECT_EQ(n.updated, 3);
     EXPECT_TRUE(lines.contains(Msg("sumimp", {5, 1, 3, 1}))) << lines.join(u'\n').toStdString();
@@ -332,6 +340,31 @@ TEST_F(ImportWizard, OverwriteByTheTablesUniqueKeyIsOneStatementPerRow)
               (QList<QList<QString>>{{QStringLiteral("000101"), QStringLiteral("新名")},
                                      {QStringLiteral("000102"), QStringLiteral("同名")},
                                      {QStringLiteral("000103"), QStringLiteral("再改")}}));
+}
+
+// Plain rows go to the server several at a time; a refused row refuses its
+// whole statement, and the rows are then sent one by one: each refused row
+// gets its own line, every other row is written once.
+TEST_F(ImportWizard, RefusedRowsAmongManyAreReportedOneByOne)
+{
+    ImportTable table(QStringLiteral("t"), {QStringLiteral("id"), QStringLiteral("name")});
+    for (int i = 1; i <= 450; ++i)
+        table.appendRow(QStringList{QStringLiteral("%1").arg(i == 400 ? 7 : i, 6, 10, QLatin1Char('0')),
+                                    i == 250 ? QString() : QStringLiteral("n%1").arg(i)});
+    ImportParams p = CodeAndNameIntoAthletes();
+    ImportRunner r(p, dm);
+    QStringList lines;
+    r.report = [&](const QString& l) { lines << l; };
+    const ImportCounters n = r.run(table, {QStringLiteral("id"), QStringLiteral("name")}, false);
+    EXPECT_EQ(n.inserted, 448);
+    EXPECT_TRUE(lines.contains(Msg("sumimp", {450, 448, 0, 2})));
+    const QStringList refused = lines.filter(QStringLiteral("ERROR"));
+    ASSERT_EQ(refused.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].startsWith(Msg("lineerr", {251, QString()}))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[1].startsWith(Msg("lineerr", {401, QString()}))) << refused[1].toStdString();
+    EXPECT_TRUE(refused[1].contains(QStringLiteral("Duplicate"))) << refused[1].toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from kf_yun_dong_yuan")), QStringLiteral("448"));
+    EXPECT_EQ(Value(QStringLiteral("select YDYName from kf_yun_dong_yuan where YDYID='000007'")), QStringLiteral("n7"));
 }
 
 // The step rules of the first page.
@@ -526,10 +559,7 @@ TEST_F(ImportWizard, CancelAndLostConnectionKeepTheRowsDone)
 {
     ImportTable table(QStringLiteral("t"), {QStringLiteral("id"), QStringLiteral("name")});
     for (int i = 1; i <= 10; ++i) table.appendRow(QStringList{QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("n%1").arg(i)});
-    ImportParams p;
-    p.tableName = QStringLiteral("kf_yun_dong_yuan");
-    p.columns = {{QStringLiteral("YDYID"), QStringLiteral("id"), FieldType::String},
-                 {QStringLiteral("YDYName"), QStringLiteral("name"), FieldType::String}};
+    ImportParams p = CodeAndNameIntoAthletes();
     {
         ImportRunner r(p, dm);
         QStringList lines;

@@ -128,7 +128,8 @@ ImportRunner::RowStatements ImportRunner::buildRow(const ImportTable& table, boo
         if (keyed && !m_params.isExcluded(fx.FieldName)) where << fx.FieldName + u'=' + v;
     }
     RowStatements s;
-    s.insert = QStringLiteral("insert into %1 (%2) values (%3)").arg(m_params.tableName, m_columnList, values.join(u','));
+    s.values = u'(' + values.join(u',') + u')';
+    s.insert = QStringLiteral("insert into %1 (%2) values ").arg(m_params.tableName, m_columnList) + s.values;
     if (keyed && !set.isEmpty() && !where.isEmpty()) {
         s.where = where.join(QStringLiteral(" and "));
         s.update = QStringLiteral("update ") + m_params.tableName + QStringLiteral(" set ") + set.join(u',') +
@@ -149,6 +150,23 @@ bool ImportRunner::execute(const QString& sql, QString* error)
         return false;
     }
     return m_dm->ExecSQL(sql, error, false);
+}
+
+bool ImportRunner::connectionGone(ImportCounters* n, const std::function<void(const QString&)>& say)
+{
+    Connection& c = m_dm->dmglobal;
+    if (!IsConnectionLost(c.ErrorNumber())) return false;
+    if (!c.IsOpen()) {
+        n->interrupted = true;
+        return true;
+    }
+    // One more try decides: a connection that is really gone ends the run.
+    bool alive = false;
+    c.QueryValue(QStringLiteral("select 1"), &alive);
+    if (alive) return false;
+    say(m_dm->GetErrorText());
+    n->interrupted = true;
+    return true;
 }
 
 bool ImportRunner::conditionIsTheUniqueKey()
@@ -209,70 +227,127 @@ ImportCounters ImportRunner::run(ImportTable& table, const QStringList& sourceCe
     say(Msg("startimport"));
     say(kSeparator);
     n.total = table.rowCount();
-    bool ok = false;
-    m_autocommit = m_dm->dmglobal.QueryValue(QStringLiteral("select @@autocommit"), &ok).trimmed() == "1";
-    if (!ok) m_autocommit = false;
+    Connection& c = m_dm->dmglobal;
+    m_autocommit = false;
+    m_batch = false;
+    {
+        // A multi-row insert is all or nothing only in a transactional table
+        // under a strict mode; otherwise the server may keep part of a
+        // refused statement, or adjust values a single insert would refuse.
+        ResultPtr r = c.Query(QStringLiteral("select @@autocommit, @@sql_mode, (select engine from information_schema.tables "
+                                             "where table_schema=database() and table_name='%1')")
+                                  .arg(SqlEscape(m_params.tableName)));
+        MYSQL_ROW row = r ? mysql_fetch_row(r.get()) : nullptr;
+        if (row) {
+            m_autocommit = row[0] && QByteArray(row[0]) == "1";
+            const QByteArray mode = row[1] ? QByteArray(row[1]) : QByteArray();
+            const bool strict = mode.contains("STRICT_TRANS_TABLES") || mode.contains("STRICT_ALL_TABLES");
+            m_batch = m_autocommit && strict && row[2] && QByteArray(row[2]).compare("InnoDB", Qt::CaseInsensitive) == 0;
+        }
+    }
     prepare(table, sourceCells);
     // The affected-rows of the one statement tells inserted from updated only
     // when it commits by itself.
-    m_upsert = overwrite && m_autocommit && !m_dm->dmglobal.InTransaction() && conditionIsTheUniqueKey();
+    m_upsert = overwrite && m_autocommit && !c.InTransaction() && conditionIsTheUniqueKey();
+    const bool keyed = overwrite && !m_params.keyFields.isEmpty();
+    if (keyed || c.InTransaction()) m_batch = false;
+    const qsizetype batchBytes = qsizetype(qMin<unsigned long>(256 * 1024, c.MaxAllowedPacket() / 2));
     QList<qint64> skip = skipRows;
     std::sort(skip.begin(), skip.end());
+
+    // One row's statement(s); false when the run must end.
+    auto writeRow = [&](qint64 row, const RowStatements& s) {
+        QString error;
+        bool wrote = false;
+        bool updated = false;
+        if (s.update.isEmpty()) {
+            wrote = execute(s.insert, &error);
+        } else if (!s.upsert.isEmpty() && !c.InTransaction()) {
+            // 1: inserted; 2: the matching row updated; 0: it matched and
+            // already held these values, which counts as updated too.
+            wrote = c.Exec(s.upsert);
+            if (wrote) updated = c.AffectedRows() != 1;
+            else error = c.ErrorText();
+        } else {
+            // Count first (an update that tests its own single match in a
+            // subquery was measured far slower: the server scans the
+            // table for every row). A count that failed is no answer, so
+            // the row is reported rather than inserted as a second copy.
+            const std::optional<qlonglong> matches = m_dm->CountRecords(m_params.tableName, s.where, &error);
+            if (matches && *matches == 1) {
+                wrote = execute(s.update, &error);
+                updated = true;
+            } else if (matches) {
+                wrote = execute(s.insert, &error);
+            }
+        }
+        if (wrote) {
+            ++(updated ? n.updated : n.inserted);
+            return true;
+        }
+        say(Msg("lineerr", {row + lineOffset, error}));
+        return !connectionGone(&n, say);
+    };
+
+    // Rows waiting for their multi-row insert.
+    QList<qint64> pendingRows;
+    QList<RowStatements> pending;
+    qsizetype pendingSize = 0;
+    auto flush = [&]() {
+        if (pending.isEmpty()) return true;
+        bool goOn = true;
+        if (pending.size() == 1) {
+            goOn = writeRow(pendingRows[0], pending[0]);
+        } else {
+            QString sql = QStringLiteral("insert into %1 (%2) values ").arg(m_params.tableName, m_columnList);
+            for (int i = 0; i < pending.size(); ++i) {
+                if (i) sql += u',';
+                sql += pending[i].values;
+            }
+            if (c.Exec(sql)) {
+                n.inserted += pending.size();
+            } else if (IsConnectionLost(c.ErrorNumber())) {
+                // Cut off while the server ran it: whether it was written
+                // cannot be known, and sending it again could write it
+                // twice. Its rows are reported, as a single row would be.
+                const QString error = c.ErrorText();
+                for (qint64 row : pendingRows) say(Msg("lineerr", {row + lineOffset, error}));
+                goOn = !connectionGone(&n, say);
+            } else {
+                // Refused as a whole, nothing written: row by row, so that
+                // each refused row is reported and the others are written.
+                for (int i = 0; goOn && i < pending.size(); ++i) goOn = writeRow(pendingRows[i], pending[i]);
+            }
+        }
+        pending.clear();
+        pendingRows.clear();
+        pendingSize = 0;
+        return goOn;
+    };
+
     qint64 done = 0;
     for (table.first(); !table.eof(); table.next()) {
         const qint64 row = table.rowIndex();
         if (!std::binary_search(skip.begin(), skip.end(), row)) {
-            const RowStatements s = buildRow(table, overwrite);
-            QString error;
-            bool wrote = false;
-            bool updated = false;
-            if (s.update.isEmpty()) {
-                wrote = execute(s.insert, &error);
-            } else if (!s.upsert.isEmpty() && !m_dm->dmglobal.InTransaction()) {
-                // 1: inserted; 2: the matching row updated; 0: it matched and
-                // already held these values, which counts as updated too.
-                Connection& c = m_dm->dmglobal;
-                wrote = c.Exec(s.upsert);
-                if (wrote) updated = c.AffectedRows() != 1;
-                else error = c.ErrorText();
-            } else {
-                // Count first (an update that tests its own single match in a
-                // subquery was measured far slower: the server scans the
-                // table for every row). A count that failed is no answer, so
-                // the row is reported rather than inserted as a second copy.
-                const std::optional<qlonglong> matches = m_dm->CountRecords(m_params.tableName, s.where, &error);
-                if (matches && *matches == 1) {
-                    wrote = execute(s.update, &error);
-                    updated = true;
-                } else if (matches) {
-                    wrote = execute(s.insert, &error);
-                }
-            }
-            if (wrote) ++(updated ? n.updated : n.inserted);
-            else {
-                say(Msg("lineerr", {row + lineOffset, error}));
-                if (IsConnectionLost(m_dm->dmglobal.ErrorNumber()) && !m_dm->dmglobal.IsOpen()) {
-                    n.interrupted = true;
-                    break;
-                }
-                if (IsConnectionLost(m_dm->dmglobal.ErrorNumber())) {
-                    // One more try decides: a connection that is really gone ends the run.
-                    bool alive = false;
-                    m_dm->dmglobal.QueryValue(QStringLiteral("select 1"), &alive);
-                    if (!alive) {
-                        say(m_dm->GetErrorText());
-                        n.interrupted = true;
-                        break;
-                    }
-                }
+            RowStatements s = buildRow(table, overwrite);
+            if (m_batch && s.update.isEmpty()) {
+                pendingSize += s.values.size() + 1;
+                pendingRows << row;
+                pending << std::move(s);
+                if ((pending.size() >= 200 || pendingSize >= batchBytes / 2) && !flush()) break;
+            } else if (!writeRow(row, s)) {
+                break;
             }
         }
         ++done;
+        // The rows reported done are written before the run stops, so a
+        // cancel keeps exactly them.
         if (progress && !progress(done) && done < n.total) {
             n.cancelled = true;
             break;
         }
     }
+    flush();
     say(kSeparator);
     say(Msg("sumimp", {n.total, n.inserted, n.updated, n.failed()}));
     if (n.cancelled || n.interrupted)

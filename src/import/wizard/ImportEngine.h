@@ -4,7 +4,10 @@
 // update of the single matching row) per source row on the shared
 // connection, each statement committing by itself. Where the overwrite
 // condition is the table's unique key, a row is one insert that updates on
-// a duplicate key: the same outcome in one round trip instead of two. The wizard's mapping
+// a duplicate key: the same outcome in one round trip instead of two.
+// Plain inserts into a transactional table under a strict SQL mode go as
+// multi-row statements; one the server refuses changed nothing, and its rows
+// are sent again one by one so that each refused row is reported. The wizard's mapping
 // page drives it and shows what it reports.
 #include "data/FieldTypes.h"
 
@@ -81,6 +84,7 @@ public:
     // The statements of the current row of `table` (for tests and the run).
     struct RowStatements {
         QString insert;
+        QString values; // "(...)": the row as the insert writes it
         QString update; // empty when the row can only be inserted
         QString where;  // the condition that must match exactly one row
         // The row in one statement when the condition's columns are exactly
@@ -99,6 +103,9 @@ private:
     // True when the columns of the overwrite condition are exactly one unique
     // key of the table and no other unique key can be hit by the insert.
     bool conditionIsTheUniqueKey();
+    // After a failed statement: true (and the counters marked interrupted)
+    // when the connection is gone for good.
+    bool connectionGone(ImportCounters* n, const std::function<void(const QString&)>& say);
 
     ImportParams m_params;
     TDM* m_dm;
@@ -111,6 +118,9 @@ private:
     QStringList m_whereColumns; // the columns the overwrite condition compares
     bool m_autocommit = true;
     bool m_upsert = false;
+    // Plain inserts go to the server as multi-row statements when a failed
+    // one is known to leave nothing behind (see run).
+    bool m_batch = false;
 };
 
 // Registration sheets often start with title lines above the real header.
