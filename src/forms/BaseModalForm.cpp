@@ -129,7 +129,15 @@ bool HandleModalKey(QDialog* dialog, QWidget* focus, QKeyEvent* e, QPushButton* 
             return true;
         }
         if (auto* cb = qobject_cast<QComboBox*>(focus); cb && cb->view() && cb->view()->isVisible()) return false;
+        // Enter goes from field to field: the "..." buttons beside the boxes
+        // (marked "enterSkips") are reached by Tab only, so Enter never
+        // opens a picker by surprise.
         MoveFocus(focus, true);
+        for (int guard = 0; guard < 8; ++guard) {
+            QWidget* now = QApplication::focusWidget();
+            if (!now || now == focus || !now->property("enterSkips").toBool()) break;
+            MoveFocus(now, true);
+        }
         return true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {

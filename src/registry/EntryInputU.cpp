@@ -10,6 +10,9 @@
 #include "registry/bsxmU.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include "forms/BaseForm.h"
 
 bool SelectKey(TKeyComboBox* box, const QString& key)
 {
@@ -33,6 +36,9 @@ TEntryInputForm::TEntryInputForm(ZhuKind kind, QWidget* parent)
     FillEvents();
     connect(m_ui->btnSelXM, &QToolButton::clicked, this, &TEntryInputForm::btnSelXMClick);
     connect(m_ui->btnSelYDY, &QToolButton::clicked, this, [this] { btnSelEntrantClick(); });
+    for (int i = 1; i < 9; ++i)
+        connect(edtMark(i), &QLineEdit::textEdited, this, [this, i] { markEdited(edtMark(i)); });
+    connect(m_ui->edtS, &QLineEdit::textEdited, this, [this] { markEdited(m_ui->edtS); });
     // Enter in the place box, the last field, confirms the entry.
     m_ui->cboPlace->installEventFilter(this);
     if (m_ui->cboPlace->lineEdit()) m_ui->cboPlace->lineEdit()->installEventFilter(this);
@@ -108,8 +114,30 @@ void TEntryInputForm::FormShow()
     const QString zid = m_ds && !m_ds->IsNull(QStringLiteral("ZID")) ? m_ds->AsString(QStringLiteral("ZID")) : QString();
     m_ui->cboZhu->setCurrentIndex(zid.isEmpty() ? -1 : int(m_groupCodes.indexOf(zid)));
     // A new entry starts with who enters; an existing one with its marks.
+    // What is typed over a stored mark replaces it.
     if (inserting) m_ui->cboYDY->setFocus();
-    else m_ui->edtS1->setFocus();
+    else {
+        m_ui->edtS1->setFocus();
+        m_ui->edtS1->selectAll();
+    }
+}
+
+namespace {
+// Digits after the point of a number such as "9.15" or "-0.1"; 0 for
+// anything else.
+int MarkDecimals(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+\\.(\\d+)$"));
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    return m.hasMatch() ? int(m.capturedLength(1)) : 0;
+}
+} // namespace
+
+void TEntryInputForm::markEdited(QLineEdit* box)
+{
+    const int decimals = MarkDecimals(m_ui->edtS1->text());
+    if (decimals == 0 || box->cursorPosition() != box->text().size()) return;
+    if (MarkDecimals(box->text()) == decimals) MoveFocus(box, true);
 }
 
 void TEntryInputForm::btnSelXMClick()
@@ -119,6 +147,16 @@ void TEntryInputForm::btnSelXMClick()
 
 bool TEntryInputForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        auto* box = qobject_cast<QLineEdit*>(o);
+        bool mark = false;
+        for (int i = 0; i < 9 && box; ++i) mark = mark || box == edtMark(i);
+        if (mark && (key == Qt::Key_Return || key == Qt::Key_Enter) && box->text().trimmed().isEmpty()) {
+            m_ui->edtS->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress && (o == m_ui->cboPlace || o == m_ui->cboPlace->lineEdit())) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool popup = m_ui->cboPlace->view() && m_ui->cboPlace->view()->isVisible();

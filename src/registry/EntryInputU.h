@@ -99,6 +99,11 @@ protected:
     std::unique_ptr<Ui::FrmEntryInput> m_ui;
 
 private:
+    // Marks typed by a results desk share one form: once the first judge's
+    // mark has decimals, the later marks and the chief judge's move on by
+    // themselves when they have as many; Enter on an empty mark box means
+    // no more judges and goes to the chief judge's mark.
+    void markEdited(QLineEdit* box);
     ZhuKind m_kind;
     QPointer<DataSet> m_ds;
     TDataBinder* m_binder = nullptr;

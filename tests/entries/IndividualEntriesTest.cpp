@@ -10,6 +10,7 @@
 #include "forms/controls/KeyComboBox.h"
 #include "forms/controls/SPBtnClearComboBox.h"
 #include "registry/grbsInputU.h"
+#include "registry/ttbsInputU.h"
 #include "registry/PickerSupport.h"
 #include "registry/bsxmU.h"
 #include "registry/grbsU.h"
@@ -493,4 +494,76 @@ TEST_F(IndividualEntries, PickersBehindTheDotsChooseTheEventAndTheAthlete)
     EXPECT_EQ(pickers, 2);
     EXPECT_EQ(event, QStringLiteral("A03"));
     EXPECT_EQ(athlete, QStringLiteral("000002"));
+}
+
+TEST_F(IndividualEntries, RealisticMarksTakeFewKeysAndThePickersStandInTheTabChain)
+{
+    auto w = Open<TFrmgrbs>();
+    Select(w.get(), QStringLiteral("0100000000"));
+    ASSERT_TRUE(w->Query1()->Locate(QStringLiteral("YDYID;XMID"), {QStringLiteral("000001"), QStringLiteral("A01")}));
+    int keys = 0;
+    {
+    ModalScript script({[&](QWidget* d) {
+        auto* dlg = As<TFrmgrbsInput>(d);
+        if (!dlg) return;
+        QApplication::setActiveWindow(dlg);
+        // The stored first mark is selected: typing replaces it.
+        ASSERT_EQ(dlg->focusWidget(), dlg->edtMark(0));
+        // Five judges with two decimals: the first mark is confirmed with
+        // Enter, the others move on by themselves; Enter on the sixth,
+        // empty box goes to the chief judge, whose mark moves on too.
+        TypeKeys(dlg, keys, QStringLiteral("9.15"));
+        Press(dlg, keys, Qt::Key_Return, QStringLiteral("\r"));
+        for (const QString& mark : {QStringLiteral("9.20"), QStringLiteral("9.10"), QStringLiteral("8.95"), QStringLiteral("9.05")})
+            TypeKeys(dlg, keys, mark);
+        EXPECT_EQ(dlg->focusWidget(), dlg->edtMark(5));
+        Press(dlg, keys, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(dlg->focusWidget(), dlg->edtS());
+        TypeKeys(dlg, keys, QStringLiteral("9.10"));
+        EXPECT_EQ(dlg->focusWidget(), dlg->edtScore());
+        TypeKeys(dlg, keys, QStringLiteral("9.12"));
+        Press(dlg, keys, Qt::Key_Return, QStringLiteral("\r"));
+        Press(dlg, keys, Qt::Key_Down);
+        Press(dlg, keys, Qt::Key_Return, QStringLiteral("\r")); // confirms
+        if (dlg->isVisible()) dlg->reject();
+    }});
+    w->BtnEdit()->click();
+    ASSERT_EQ(script.stepsRun(), 1);
+    }
+    EXPECT_LE(keys, 33);
+    EXPECT_EQ(Rows(QStringLiteral("select s1,s2,s3,s4,s5,s,Score,place from kf_ge_ren_bi_sai where YDYID='000001' and XMID='A01'")),
+              (QList<QList<QString>>{{"9.15", "9.20", "9.10", "8.95", "9.05", "9.10", "9.12", "第二名"}}));
+
+    // The "..." buttons follow their boxes under Tab, in both entry
+    // dialogs; Enter passes them by.
+    auto tabChain = [](QWidget* dlg, QWidget* from, int steps) {
+        QStringList names;
+        from->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        Q_UNUSED(dlg);
+        return names;
+    };
+    {
+        TFrmgrbsInput dlg(w.get());
+        ASSERT_TRUE(ShowActive(&dlg));
+        // As for a new entry.
+        dlg.cboYDY()->setEnabled(true);
+        dlg.btnSelYDY()->setEnabled(true);
+        EXPECT_EQ(tabChain(&dlg, dlg.cboYDY(), 4), (QStringList{"btnSelYDY", "cboXM", "btnSelXM", "cboZhu"}));
+        dlg.cboXM()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg.cboXM(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.cboZhu());
+        dlg.reject();
+    }
+    {
+        TFrmttbsInput dlg(w.get());
+        ASSERT_TRUE(ShowActive(&dlg));
+        dlg.cboTT()->setEnabled(true);
+        dlg.btnSelEntrant()->setEnabled(true);
+        EXPECT_EQ(tabChain(&dlg, dlg.cboTT(), 4), (QStringList{"btnSelTT", "cboXM", "btnSelXM", "cboZhu"}));
+        dlg.reject();
+    }
 }
