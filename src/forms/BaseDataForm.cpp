@@ -288,6 +288,29 @@ TBaseDataForm::~TBaseDataForm()
 }
 
 
+namespace {
+// A column narrower than its title is widened to show it whole: titles of
+// another language are often longer than the design widths were made for.
+// Wider columns keep the width the operator gave them.
+void WidenColumnsToTitles(QTableView* grid)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    if (!grid->model()) return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        // The title's own font (a column may have one), bold as the header
+        // draws the titles of the selected row's columns.
+        const QVariant font = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+        QFont f = font.canConvert<QFont>() ? font.value<QFont>() : h->font();
+        f.setBold(true);
+        const QFontMetrics fm(f);
+        const int need = fm.horizontalAdvance(title) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
+        if (h->sectionSize(c) < need) h->resizeSection(c, need);
+    }
+}
+} // namespace
+
 void TBaseDataForm::buildUi()
 {
     m_ui->setupUi(this);
@@ -345,6 +368,12 @@ void TBaseDataForm::buildUi()
 
     m_grid->SetDefaultRowHeight(18);
     m_grid->setModel(m_model);
+    // New columns or titles (a statement opened, the columns set) get their
+    // widths first; a title that does not fit then widens its column.
+    const auto widen = [this] { WidenColumnsToTitles(m_grid); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, widen, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, widen, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, widen, Qt::QueuedConnection);
     QPalette gridPal = m_grid->palette();
     gridPal.setColor(QPalette::Highlight, BandColor());
     gridPal.setColor(QPalette::HighlightedText, gridPal.color(QPalette::Text));
@@ -435,26 +464,6 @@ void TBaseDataForm::FormCreate()
     m_edtKeyWord->addItems(CommaTextSplit(ini.ReadString(LayoutSection(), QStringLiteral("FullTextSearch"))));
     showKeyWordHint();
 }
-
-namespace {
-// A column narrower than its title is widened to show it whole: titles of
-// another language are often longer than the design widths were made for.
-// Wider columns keep the width the operator gave them.
-void WidenColumnsToTitles(QTableView* grid)
-{
-    QHeaderView* h = grid->horizontalHeader();
-    if (!grid->model()) return;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
-        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-        // The title's own font (a column may have a bold one).
-        const QVariant font = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
-        const QFontMetrics fm(font.canConvert<QFont>() ? font.value<QFont>() : h->font());
-        const int need = fm.horizontalAdvance(title) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
-        if (h->sectionSize(c) < need) h->resizeSection(c, need);
-    }
-}
-} // namespace
 
 void TBaseDataForm::FormShow()
 {

@@ -147,8 +147,11 @@ void TFrmLogin::FormShow()
     m_title->setText(ApplicationTitle());
     // The competition's name is shown whole: a longer name (or another
     // language's) widens the dialog.
-    if (width() < sizeHint().width()) {
-        const QSize wider = FittedToScreen(QSize(sizeHint().width(), height()), screen());
+    // The key picture, the star, the margins and spacings beside the title
+    // take some 120 pixels.
+    const int needed = m_title->sizeHint().width() + 120;
+    if (width() < needed) {
+        const QSize wider = FittedToScreen(QSize(needed, height()), screen());
         setMinimumWidth(wider.width());
         resize(wider);
         if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -107,8 +108,10 @@ QStringList Clipped(QWidget* w)
             if (h->isSectionHidden(c) || h->sectionSize(c) == 0) continue;
             const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
             const QVariant font = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
-            const QFontMetrics fm(font.canConvert<QFont>() ? font.value<QFont>() : h->font());
-            if (h->sectionSize(c) < fm.horizontalAdvance(title) + 8)
+            // Titles of a selected row's columns are drawn bold.
+            QFont f = font.canConvert<QFont>() ? font.value<QFont>() : h->font();
+            if (h->highlightSections()) f.setBold(true);
+            if (h->sectionSize(c) < QFontMetrics(f).horizontalAdvance(title) + 8)
                 out << grid->objectName() + QStringLiteral(" column \"") + title + QLatin1Char('"');
         }
     }
@@ -192,6 +195,8 @@ TEST_F(Desk, NarrowBrowserKeepsEveryControlInView)
                 taken << r;
             }
         }
+        // Opened in the language, the column titles fit as well.
+        EXPECT_EQ(Clipped(&w), QStringList()) << language;
         w.close();
     }
 }
@@ -209,4 +214,21 @@ TEST_F(Desk, StoredSizeIsFittedToTheScreen)
     EXPECT_LE(about.width(), room.width());
     EXPECT_LE(about.height(), room.height());
     EXPECT_GT(about.width(), room.width() / 2) << "still as large as the screen allows";
+}
+
+// The login shows the program's name whole, in either language.
+TEST_F(Desk, LoginShowsTheProgramsNameWhole)
+{
+    for (const char* language : {"CHINESE_SIMPLIFIED", "ENGLISH"}) {
+        SetCurrentLanguage(QLatin1String(language));
+        LoadMessageTexts();
+        TFrmLogin login;
+        login.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+        QCoreApplication::processEvents();
+        auto* title = login.findChild<QLabel*>(QStringLiteral("LbTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->width(), title->sizeHint().width()) << language << " " << title->text().toStdString();
+        login.reject();
+    }
 }
