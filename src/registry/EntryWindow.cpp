@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -203,6 +204,7 @@ TEntryWindow::TEntryWindow(ZhuKind kind, QWidget* parent)
     if (auto* area = qobject_cast<QBoxLayout*>(GridArea()->layout())) area->insertWidget(0, top);
     connect(m_cboDBD, &TKeyComboBox::Change, this, &TEntryWindow::cboDBDChange);
     connect(m_cboXM, &TKeyComboBox::Change, this, &TEntryWindow::cboXMChange);
+    DBGrid1()->installEventFilter(this);
 }
 
 TKeyComboBox* TEntryWindow::addFilter(const char* panelName, const char* labelName, const QString& caption,
@@ -295,7 +297,7 @@ bool TEntryWindow::frxReport1GetValue(const QString& name, QVariant* value)
     return TBasicDataFLInputForm::frxReport1GetValue(name, value);
 }
 
-bool TEntryWindow::runDialog()
+bool TEntryWindow::runDialog(bool* refreshed)
 {
     DataSet* q = Query1();
     std::unique_ptr<TEntryInputForm> dlg = CreateDialog();
@@ -316,6 +318,7 @@ bool TEntryWindow::runDialog()
     });
     // An entry moved into another group may leave the listed ones.
     if (saved && regrouped) RefreshData();
+    if (refreshed) *refreshed = saved && regrouped;
     return saved;
 }
 
@@ -341,6 +344,22 @@ void TEntryWindow::BtnEditClick()
     if (!BeginEdit()) return;
     if (!Query1()->Edit()) return;
     runDialog();
+}
+
+bool TEntryWindow::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == DBGrid1() && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier &&
+            Query1()->Active() && Query1()->RecNo() >= 0) {
+            if (!BeginEdit() || !Query1()->Edit()) return true;
+            bool refreshed = false;
+            // A list read again starts at its first row: there is no "next" of the edited one.
+            if (runDialog(&refreshed) && !refreshed && Query1()->RecNo() < Query1()->RecordCount() - 1) Query1()->Next();
+            return true;
+        }
+    }
+    return TBasicDataFLInputForm::eventFilter(o, e);
 }
 
 void TEntryWindow::btnImportClick()

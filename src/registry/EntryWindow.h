@@ -85,6 +85,9 @@ public:
 
 protected:
     void FormShow() override;
+    // Enter on a row of the grid edits it; after OK the next row is the
+    // current one, so a results desk goes down the list by Enter alone.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
     // The window's entry dialog, on nothing yet.
     virtual std::unique_ptr<TEntryInputForm> CreateDialog() = 0;
@@ -95,7 +98,7 @@ protected:
 private:
     // The dialog on the current row (inserting or editing) until it is
     // saved or cancelled. True when saved.
-    bool runDialog();
+    bool runDialog(bool* refreshed = nullptr);
     TKeyComboBox* addFilter(const char* panel, const char* label, const QString& caption, const char* box,
                             const char* clear, TSPBtnClearComoBox** clearOut);
 

@@ -567,3 +567,31 @@ TEST_F(IndividualEntries, RealisticMarksTakeFewKeysAndThePickersStandInTheTabCha
         dlg.reject();
     }
 }
+
+TEST_F(IndividualEntries, EnterOnTheGridEditsTheRowAndOkMovesToTheNext)
+{
+    auto w = Open<TFrmgrbs>();
+    Select(w.get(), QStringLiteral("0100000000"));
+    DataSet* q = w->Query1();
+    ASSERT_GE(q->RecordCount(), 3);
+    q->First();
+    {
+    ModalScript ok({[&](QWidget* d) {
+        auto* dlg = As<TFrmgrbsInput>(d);
+        if (!dlg) return;
+        dlg->BitBtn1()->click();
+        if (dlg->isVisible()) dlg->reject();
+    }});
+    QTest::keyClick(w->DBGrid1(), Qt::Key_Return);
+    EXPECT_EQ(ok.stepsRun(), 1);
+    }
+    EXPECT_EQ(q->RecNo(), 1) << "OK leaves the next row current";
+    EXPECT_EQ(q->state(), DataSet::State::Browse);
+    // Cancelled: the row stays.
+    ModalScript cancel({[&](QWidget* d) {
+        if (auto* dlg = As<TFrmgrbsInput>(d)) dlg->reject();
+    }});
+    QTest::keyClick(w->DBGrid1(), Qt::Key_Return);
+    EXPECT_EQ(cancel.stepsRun(), 1);
+    EXPECT_EQ(q->RecNo(), 1);
+}
