@@ -2,6 +2,7 @@
 // stock.ini, adding through the connect dialog, testing and OK.
 #include "AdminTestSupport.h"
 #include "admin/ConnectionsU.h"
+#include "support/ModalScript.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
@@ -142,10 +143,16 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
     BoxClicker boxes;
     run(dlg, [&] {
         // Cancel in the connect dialog: list and [Database] as before.
-        QTimer::singleShot(50, &dlg, [] {
-            if (auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget())) c->reject();
-        });
-        dlg.NewB()->click();
+        {
+            ModalScript cancel({[](QWidget* d) {
+                auto* c = ExpectDialog<TFrmConnectMySQLDB>(d);
+                if (!c) return;
+                c->reject();
+            }});
+            dlg.NewB()->click();
+            EXPECT_EQ(cancel.stepsRun(), 1);
+            EXPECT_EQ(cancel.unexpected, 0);
+        }
         EXPECT_EQ(names(dlg), (QStringList{"dorvex_admin_full"}));
         EXPECT_EQ(ini(QStringLiteral("DatabaseName")), QStringLiteral("dorvex_admin_full"));
         EXPECT_EQ(ini(QStringLiteral("host")), TestServer::host());
@@ -155,20 +162,24 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
         TestDatabase second(QStringLiteral("dorvex_admin_second"));
         ASSERT_TRUE(second.ok());
         QString startUser;
-        QTimer::singleShot(50, &dlg, [&] {
-            auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget());
-            if (!c) return;
-            TFrameConnect* f = c->FrameConnect1();
-            startUser = f->EdtUserName()->text();
-            f->cboHostName()->setCurrentText(TestServer::host());
-            f->EdtPort()->setText(QString::number(TestServer::port()));
-            f->EdtUserName()->setText(TestServer::user());
-            f->EdtPassword()->setText(TestServer::password());
-            f->ListDatabases();
-            choose(*f, QStringLiteral("dorvex_admin_second"));
-            c->BitBtn1()->click();
-        });
-        dlg.NewB()->click();
+        {
+            ModalScript ok({[&](QWidget* d) {
+                auto* c = ExpectDialog<TFrmConnectMySQLDB>(d);
+                if (!c) return;
+                TFrameConnect* f = c->FrameConnect1();
+                startUser = f->EdtUserName()->text();
+                f->cboHostName()->setCurrentText(TestServer::host());
+                f->EdtPort()->setText(QString::number(TestServer::port()));
+                f->EdtUserName()->setText(TestServer::user());
+                f->EdtPassword()->setText(TestServer::password());
+                f->ListDatabases();
+                choose(*f, QStringLiteral("dorvex_admin_second"));
+                c->BitBtn1()->click();
+                if (c->isVisible()) c->reject(); // refused: the expectations below tell
+            }});
+            dlg.NewB()->click();
+            EXPECT_EQ(ok.stepsRun(), 1);
+        }
         EXPECT_EQ(startUser, QStringLiteral("root"));
         EXPECT_EQ(names(dlg), (QStringList{"dorvex_admin_full", "dorvex_admin_second"}));
         EXPECT_EQ(ini(QStringLiteral("DatabaseName")), QStringLiteral("dorvex_admin_second"));
@@ -182,15 +193,19 @@ TEST_F(ProfilesEnv, NewAndEditGoThroughTheConnectDialog)
         dlg.ConnLV()->clearSelection();
         dlg.ConnLV()->topLevelItem(0)->setSelected(true);
         QString shownDatabase;
-        QTimer::singleShot(50, &dlg, [&] {
-            auto* c = qobject_cast<TFrmConnectMySQLDB*>(QApplication::activeModalWidget());
-            if (!c) return;
-            TFrameConnect* f = c->FrameConnect1();
-            shownDatabase = f->SelectedDatabase();
-            f->EdtUserName()->setText(QStringLiteral("someone"));
-            c->BitBtn1()->click();
-        });
-        dlg.EditB()->click();
+        {
+            ModalScript edit({[&](QWidget* d) {
+                auto* c = ExpectDialog<TFrmConnectMySQLDB>(d);
+                if (!c) return;
+                TFrameConnect* f = c->FrameConnect1();
+                shownDatabase = f->SelectedDatabase();
+                f->EdtUserName()->setText(QStringLiteral("someone"));
+                c->BitBtn1()->click();
+                if (c->isVisible()) c->reject();
+            }});
+            dlg.EditB()->click();
+            EXPECT_EQ(edit.stepsRun(), 1);
+        }
         EXPECT_EQ(shownDatabase, QStringLiteral("dorvex_admin_full"));
         EXPECT_EQ(dlg.Profiles().value(0).userName, QStringLiteral("someone"));
         EXPECT_EQ(ini(QStringLiteral("UserName")), QStringLiteral("someone"));

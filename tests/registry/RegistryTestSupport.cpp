@@ -94,36 +94,6 @@ QString RegistryEnv::Value(const QString& sql)
     return v.isNull() ? QString() : FromAnsi(v);
 }
 
-ModalScript::ModalScript(std::vector<Step> steps)
-    : m_steps(std::move(steps))
-{
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, &ModalScript::tick);
-    m_timer.start();
-}
-
-void ModalScript::tick()
-{
-    m_handled.removeIf([](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || qobject_cast<QMessageBox*>(w) || m_handled.contains(w)) return;
-    m_handled << w;
-    w->installEventFilter(this);
-    if (m_next >= m_steps.size()) {
-        ++unexpected;
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-        return;
-    }
-    const Step step = m_steps[m_next++];
-    step(w);
-}
-
-bool ModalScript::eventFilter(QObject* o, QEvent* e)
-{
-    if (e->type() == QEvent::Hide) m_handled.removeIf([o](const QPointer<QWidget>& w) { return !w || w == o; });
-    return QObject::eventFilter(o, e);
-}
-
 QString Msg(const char* key, const QVariantList& args)
 {
     return FormatText(GetMessageText(QString::fromLatin1(key)), args);
@@ -147,6 +117,47 @@ bool ShowActive(QWidget* w)
     w->show();
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowExposed(w);
+}
+
+void ExpectTreeNameAskedAbout(QTreeWidget* tree, const std::function<void()>& rename, const QString& field,
+                              const std::function<QString()>& stored)
+{
+    QTreeWidgetItem* node = tree->currentItem();
+    ASSERT_NE(node, nullptr);
+    const QString before = stored();
+    const QString typed = before + QStringLiteral(" Nguyễn");
+    const auto editor = [] {
+        // The editor opens again once the one that delivered the name closed.
+        for (int i = 0; i < 100; ++i) {
+            if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) return e;
+            QTest::qWait(10);
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+        BoxAnswerer boxes(answer);
+        tree->setCurrentItem(node);
+        rename();
+        QLineEdit* e = editor();
+        ASSERT_NE(e, nullptr);
+        e->setText(typed);
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents(); // the delegate commits the edit queued
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.text(), Msg("NotInCodePage", {field, QStringLiteral("ễ (U+1EC5)")}));
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(stored(), before);
+            e = editor();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->text(), typed);
+            EXPECT_EQ(node->text(0), before);
+            QTest::keyClick(e, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(node->text(0), before);
+        }
+    }
+    EXPECT_EQ(stored(), before + QStringLiteral(" Nguy?n"));
 }
 
 QString BalloonText()

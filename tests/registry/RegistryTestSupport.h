@@ -5,10 +5,12 @@
 #include "common/AnsiCodec.h"
 #include "data/DMU.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/ModalScript.h"
 #include "support/TestDatabase.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <functional>
 #include <vector>
 #include <gtest/gtest.h>
@@ -61,30 +63,6 @@ protected:
     }
 };
 
-// Runs one step for every modal dialog that comes up (message boxes are
-// left to a BoxAnswerer), in order; a dialog beyond the script is cancelled
-// and counted as unexpected. A step must close its dialog.
-class ModalScript : public QObject {
-public:
-    using Step = std::function<void(QWidget*)>;
-    explicit ModalScript(std::vector<Step> steps);
-    int stepsRun() const { return int(m_next); }
-    int unexpected = 0;
-
-protected:
-    // A handled dialog that hides becomes new again: shown once more (a
-    // refused save brings it back) it takes the next step, also when no
-    // tick ran while it was hidden.
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    void tick();
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    QList<QPointer<QWidget>> m_handled;
-    QTimer m_timer;
-};
-
 // Message text of a key, formatted.
 QString Msg(const char* key, const QVariantList& args = {});
 // Types like the operator: every character as a key event (QTest::keyClicks
@@ -101,6 +79,14 @@ void ExpectLanguageSectionsComplete(std::vector<std::unique_ptr<QWidget>>& windo
 // process on its own connection, on the program folder `folder`; returns its
 // standard output (a failure of the peer fails the test).
 QString RunPeer(const QString& folder, const QStringList& args);
+
+// Renames the current node of `tree` (`rename` opens its editor) to a name
+// the code page cannot hold: the question names `field` and the character;
+// No stores nothing, shows the stored name and opens the editor again on
+// what was typed (Escape leaves it), Yes stores the name with "?"
+// (`stored` reads the stored name).
+void ExpectTreeNameAskedAbout(QTreeWidget* tree, const std::function<void()>& rename, const QString& field,
+                              const std::function<QString()>& stored);
 
 // The text of the balloon shown now (empty when none).
 QString BalloonText();

@@ -9,6 +9,7 @@
 #include "report/Fr3File.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPreview.h"
+#include "support/ModalScript.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -37,18 +38,12 @@ using namespace reporttest;
 
 namespace {
 
-// Answers the next modal dialog: a file dialog gets the file name and is
-// accepted, any other dialog is rejected.
-void answerNextDialog(const QString& fileName = {}, int* seen = nullptr, int tries = 100)
+// Answers the next modal dialog when it is open: a file dialog gets the
+// file name and is accepted, any other dialog is rejected. Keep the script
+// until the dialog has been answered.
+[[nodiscard]] std::unique_ptr<ModalScript> answerNextDialog(const QString& fileName = {}, int* seen = nullptr)
 {
-    QTimer::singleShot(50, [fileName, seen, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        // The progress window of a render that is still running is not the
-        // dialog to answer: wait for the one that follows it.
-        if (!w || qobject_cast<QProgressDialog*>(w)) {
-            if (tries > 0) answerNextDialog(fileName, seen, tries - 1); // not open yet
-            return;
-        }
+    return std::make_unique<ModalScript>(std::vector<ModalScript::Step>{[fileName, seen](QWidget* w) {
         if (seen) ++*seen;
         if (auto* fd = qobject_cast<QFileDialog*>(w); fd && !fileName.isEmpty()) {
             fd->setDirectory(QFileInfo(fileName).path());
@@ -60,7 +55,7 @@ void answerNextDialog(const QString& fileName = {}, int* seen = nullptr, int tri
         } else {
             w->close();
         }
-    });
+    }});
 }
 
 PreparedReport listReport(int rows)
@@ -178,13 +173,13 @@ TEST(ReportPreviewWindow, SavesLoadsExportsThroughItsDialogs)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
 
     const QString saved = dir.filePath(QStringLiteral("prepared.drp"));
-    answerNextDialog(saved);
+    auto answer = answerNextDialog(saved);
     QTest::mouseClick(child<QToolButton>(&preview, "btnSave"), Qt::LeftButton);
     ASSERT_TRUE(QFile::exists(saved));
 
     ReportPreview other;
     other.show();
-    answerNextDialog(saved);
+    answer = answerNextDialog(saved);
     QTest::mouseClick(child<QToolButton>(&other, "btnOpen"), Qt::LeftButton);
     EXPECT_EQ(other.pageCount(), 2);
     EXPECT_EQ(other.report().dump(), preview.report().dump());
@@ -196,7 +191,7 @@ TEST(ReportPreviewWindow, SavesLoadsExportsThroughItsDialogs)
     EXPECT_EQ(menu->actions().size(), 9);
     QAction* pdfAction = menu->findChild<QAction*>(QStringLiteral("MenuItemExport%1").arg(int(ExportFormat::Pdf)));
     ASSERT_TRUE(pdfAction);
-    answerNextDialog(pdf);
+    answer = answerNextDialog(pdf);
     pdfAction->trigger();
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess p;
@@ -208,9 +203,9 @@ TEST(ReportPreviewWindow, SavesLoadsExportsThroughItsDialogs)
 
     // Page setup and print dialogs open and are closed by the operator.
     int seen = 0;
-    answerNextDialog({}, &seen);
+    answer = answerNextDialog({}, &seen);
     QTest::mouseClick(child<QToolButton>(&preview, "btnPageSetup"), Qt::LeftButton);
-    answerNextDialog({}, &seen);
+    answer = answerNextDialog({}, &seen);
     QTest::mouseClick(child<QToolButton>(&preview, "btnPrint"), Qt::LeftButton);
     EXPECT_EQ(seen, 2);
 
@@ -267,8 +262,11 @@ TEST(ReportEngineApi, WindowHandsRowsAndVariables)
     preview->close();
 
     // Print: the system's printer dialog; cancelled here.
-    answerNextDialog();
-    EXPECT_FALSE(engine.run(ReportMode::Print, &window, &err));
+    {
+        auto answer = answerNextDialog();
+        EXPECT_FALSE(engine.run(ReportMode::Print, &window, &err));
+        EXPECT_EQ(answer->stepsRun(), 1);
+    }
 
     // Design: whatever designer registered itself, on the same model.
     SetReportDesignerFactory(nullptr);
