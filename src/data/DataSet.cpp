@@ -91,6 +91,7 @@ bool DataSet::Open()
     const bool ok = fetch(m_conn->Encode(m_sql));
     m_pending.clear();
     m_sent = 0;
+    m_conflict.reset();
     m_pendingByImage.clear();
     m_current = -1;
     m_bof = m_eof = true;
@@ -160,6 +161,7 @@ void DataSet::Close()
     m_store.reset(0);
     m_pending.clear();
     m_sent = 0;
+    m_conflict.reset();
     m_pendingByImage.clear();
     m_buffer = {};
     m_modified = false;
@@ -715,6 +717,7 @@ bool DataSet::ApplyUpdates()
     if ((m_state == State::Edit || m_state == State::Insert) && !Post()) return false;
     if (m_pending.size() <= m_sent) return true;
     m_error.clear();
+    m_conflict.reset();
     if (!m_conn) {
         m_error = QStringLiteral("no connection");
         return false;
@@ -767,6 +770,7 @@ bool DataSet::sendPending()
         }
         if (p.kind != ChangeKind::Insert && m_conn->AffectedRows() == 0) {
             m_error = RowChangedElsewhereText();
+            m_conflict = p.oldImage.key();
             ok = false;
             break;
         }
@@ -830,9 +834,33 @@ void DataSet::CancelUpdates()
     }
     m_pending.clear();
     m_sent = 0;
+    m_conflict.reset();
     m_pendingByImage.clear();
     Q_EMIT Reset();
     setCurrent(m_current, true);
+}
+
+bool DataSet::DropConflictingUpdate()
+{
+    if (!m_conflict || m_sent != 0 || m_state != State::Browse) return false;
+    const quint64 conflict = *m_conflict;
+    m_conflict.reset();
+    auto p = std::find_if(m_pending.begin(), m_pending.end(), [conflict](const Pending& c) {
+        return c.kind != ChangeKind::Insert && c.oldImage.key() == conflict;
+    });
+    if (p == m_pending.end()) return false;
+    Q_EMIT AboutToReset();
+    if (p->kind == ChangeKind::Delete) {
+        m_rows.push_back(p->oldImage);
+    } else {
+        for (RowRef& r : m_rows)
+            if (r.key() == p->newImage.key()) r = p->oldImage;
+    }
+    m_pending.erase(p);
+    reindexPending();
+    Q_EMIT Reset();
+    setCurrent(qMin(m_current, int(m_rows.size()) - 1), true);
+    return true;
 }
 
 bool DataSet::RefreshRecord()

@@ -140,6 +140,12 @@ public:
     static QString RowChangedElsewhereText();
     // Undoes every pending change in memory.
     void CancelUpdates();
+    // After ApplyUpdates failed with RowChangedElsewhereText(): undoes in
+    // memory the one change whose row was changed or deleted meanwhile (it
+    // can never be applied as it stands) and keeps the other pending
+    // changes. False when the last failure was not such a conflict, or
+    // while a record is being edited (post it first).
+    bool DropConflictingUpdate();
     // The statements ApplyUpdates would send, for logs and tests.
     QList<QByteArray> PendingStatements() const;
     // Reads the current row again from the server by its key columns.
@@ -207,5 +213,8 @@ private:
     UpdateDescription m_update;
     std::vector<Pending> m_pending;
     size_t m_sent = 0; // pending changes sent inside a transaction not yet committed
+    // The image as read of the change the last ApplyUpdates found changed
+    // or deleted on the server.
+    std::optional<quint64> m_conflict;
     QHash<quint64, int> m_pendingByImage; // current image of a row -> pending index
 };

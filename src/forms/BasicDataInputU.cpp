@@ -83,6 +83,17 @@ bool TBasicDataInputForm::RefreshData()
 
 bool TBasicDataInputForm::RefreshQuery()
 {
+    // Refreshing is what the operator was told to do when a row had been
+    // changed or deleted on another workstation: that change can never be
+    // saved as it stands, so it goes and the row comes back as stored;
+    // every other change is still saved first (another conflict among them
+    // is told in turn, and goes at the next refresh).
+    DataSet* q = Query1();
+    if (q->Active() && (q->state() == DataSet::State::Edit || q->state() == DataSet::State::Insert) && !q->Post()) {
+        ShowServerError(this, QStringLiteral("NotSaved"), q->GetErrorText());
+        return false;
+    }
+    q->DropConflictingUpdate();
     if (!SaveEdits()) return false;
     return TBaseDataForm::RefreshQuery();
 }

@@ -5,6 +5,7 @@
 #include "data/TextMatch.h"
 #include "common/AnsiCodec.h"
 #include "common/IniFile.h"
+#include "common/Messages.h"
 #include "common/Pictures.h"
 #include "common/ProgramFolder.h"
 #include "common/PublicU.h"
@@ -806,6 +807,92 @@ TEST_F(Browser, TypingIntoAnEditableGridStaysCachedUntilSaved)
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     w->BtnSearch()->setFocus();
     EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// A cached edit whose row another workstation changed or deleted meanwhile
+// is refused with the conflict text; F5, as the text tells, drops that edit
+// (it can never be saved as it stands), saves the others and reloads: it
+// does not try the refused one again.
+TEST_F(Browser, F5AfterAConflictDropsTheRefusedEditSavesTheRestAndReloads)
+{
+    struct Case {
+        const char* what;
+        QByteArray elsewhere;
+        QByteArray b03After; // qty of B03 on the server afterwards (null: gone)
+    };
+    const Case cases[] = {
+        {"changed elsewhere", "update t_reg set qty=7 where code='B03'", "7"},
+        {"deleted elsewhere", "delete from t_reg where code='B03'", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(db->exec("update t_reg set name='b2', qty=3 where code in ('A02','B03');"
+                           "insert ignore into t_reg (code, name, qty) values ('B03','b3',3)"),
+                  QString());
+        auto w = open();
+        DataSet* q = w->Query1();
+        w->SetGridEditable(true);
+        QAbstractItemModel* m = w->DBGrid1()->model();
+        const auto type = [&](const char* code, int column, const QVariant& value) {
+            ASSERT_TRUE(q->Locate(QStringLiteral("code"), QLatin1String(code)));
+            ASSERT_TRUE(m->setData(m->index(q->RecNo(), column), value, Qt::EditRole));
+        };
+        type("A02", 1, QStringLiteral("乙二"));
+        type("B03", 2, 45);
+        ASSERT_EQ(db->exec(c.elsewhere), QString());
+
+        MessageBoxCatcher boxes;
+        QTest::mouseClick(w->BtnAdd(), Qt::LeftButton);
+        EXPECT_EQ(boxes.text, ServerErrorText(QStringLiteral("NotSaved"), DataSet::RowChangedElsewhereText()));
+        EXPECT_EQ(db->value("select name from t_reg where code='A02'"), QByteArray("b2")) << "nothing half saved";
+        EXPECT_EQ(q->PendingCount(), 2);
+        // Any other save refuses the same way; only the refresh drops it.
+        boxes.count = 0;
+        w->FilterSlots[2] = QStringLiteral("1=1");
+        EXPECT_FALSE(w->RefreshData());
+        EXPECT_EQ(boxes.count, 1);
+
+        boxes.count = 0;
+        w->DBGrid1()->setFocus();
+        QTest::keyClick(w->DBGrid1(), Qt::Key_F5);
+        EXPECT_EQ(boxes.count, 0) << boxes.text.toStdString();
+        EXPECT_FALSE(q->UpdatesPending());
+        EXPECT_EQ(db->value("select name from t_reg where code='A02'"), ToAnsi(QStringLiteral("乙二")));
+        EXPECT_EQ(db->value("select qty from t_reg where code='B03'"), c.b03After);
+        EXPECT_EQ(q->Locate(QStringLiteral("code"), QStringLiteral("B03")), !c.b03After.isNull());
+        if (!c.b03After.isNull()) {
+            EXPECT_EQ(q->AsString(QStringLiteral("qty")), QString::fromLatin1(c.b03After));
+        }
+        EXPECT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("A02")));
+        EXPECT_EQ(q->AsString(QStringLiteral("name")), QStringLiteral("乙二"));
+    }
+}
+
+// Typing into the grid a text the code page cannot hold is asked about,
+// naming the column and the characters: No leaves the cell as it was.
+TEST_F(Browser, GridTextOutsideTheCodePageIsAskedAbout)
+{
+    auto w = open();
+    DataSet* q = w->Query1();
+    w->SetGridEditable(true);
+    QAbstractItemModel* m = w->DBGrid1()->model();
+    ASSERT_TRUE(q->Locate(QStringLiteral("code"), QStringLiteral("B03")));
+    const QModelIndex name = m->index(q->RecNo(), 1);
+    const QString typed = QStringLiteral("Nguyễn 王");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        MessageBoxCatcher boxes(answer);
+        EXPECT_EQ(m->setData(name, typed, Qt::EditRole), answer == QMessageBox::Yes);
+        EXPECT_EQ(boxes.count, 1);
+        EXPECT_EQ(boxes.text, FormatText(GetMessageText(QStringLiteral("NotInCodePage")),
+                                         {m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ễ (U+1EC5)")}));
+        EXPECT_EQ(boxes.defaultButton, QMessageBox::No);
+        // Yes: in the record as the code page holds it.
+        EXPECT_EQ(q->AsString(QStringLiteral("name")), answer == QMessageBox::Yes ? QStringLiteral("Nguy?n 王") : QStringLiteral("王五"));
+    }
+    MessageBoxCatcher none;
+    EXPECT_TRUE(m->setData(m->index(q->RecNo(), 1), QStringLiteral("王五五"), Qt::EditRole));
+    EXPECT_EQ(none.count, 0);
+    q->Cancel();
 }
 
 // ---- tree ----------------------------------------------------------------------
