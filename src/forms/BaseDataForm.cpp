@@ -3,6 +3,7 @@
 #include "data/TextMatch.h"
 #include "forms/ExportToExcelProcU.h"
 #include "forms/RepSetupU.h"
+#include "forms/CodePageText.h"
 #include "forms/ColumnPropertyU.h"
 #include "forms/GridStyle.h"
 #include "forms/SearchU.h"
@@ -78,6 +79,11 @@ bool TBrowserModel::setData(const QModelIndex& index, const QVariant& value, int
     if (ds->state() == DataSet::State::Browse && !ds->Edit()) return false;
     // An emptied cell stores NULL, as a cleared data-aware cell does.
     const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    // Text the code page cannot hold is asked about before it reaches the
+    // record; No leaves the cell as it was.
+    if (value.typeId() == QMetaType::QString && m_window &&
+        !AcceptCodePageValue(m_window, headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString(), value.toString()))
+        return false;
     return ds->SetValue(field, empty ? QVariant() : value);
 }
 

@@ -17,6 +17,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QPointer>
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 bool RequireText(QWidget* edit, const QString& text, const QLabel* label)
 {
@@ -226,37 +232,25 @@ QString QualifyColumns(const QString& condition, const QList<QPair<QString, QStr
     return out;
 }
 
-bool AcceptCodePageText(QWidget* dialog)
+void EditNodeAgain(QTreeWidget* tree, QTreeWidgetItem* node, const QString& stored)
 {
-    QList<QWidget*> boxes;
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(dialog) || !w->isEnabled()) continue;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) boxes << w;
+    const QString typed = node->text(0);
+    {
+        // Not a rename: the tree's handlers must not see it.
+        const QSignalBlocker quiet(tree);
+        node->setText(0, stored);
     }
-    for (QWidget* w : boxes) {
-        QString text;
-        if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
-        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) text = p->toPlainText();
-        else if (auto* t = qobject_cast<QTextEdit*>(w)) text = t->toPlainText();
-        const QString lost = CharactersOutsideCodePage(text);
-        if (lost.isEmpty()) continue;
-        // The box's caption is the label that names it (its buddy).
-        QString caption;
-        for (QLabel* l : dialog->findChildren<QLabel*>()) {
-            if (l->buddy() == w || (w->parentWidget() && l->buddy() == w->parentWidget())) caption = l->text().remove(QLatin1Char('&'));
+    QTimer::singleShot(0, tree, [tree = QPointer<QTreeWidget>(tree), node, typed] {
+        if (!tree) return;
+        // The node may have gone with a rebuilt tree meanwhile.
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (*it != node) continue;
+            tree->setFocus();
+            tree->setCurrentItem(node);
+            tree->editItem(node, 0);
+            if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && tree->isAncestorOf(editor))
+                editor->setText(typed);
+            return;
         }
-        if (caption.isEmpty()) caption = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
-        QStringList shown;
-        for (qsizetype i = 0; i < lost.size(); ++i) {
-            const qsizetype n = lost.at(i).isHighSurrogate() && i + 1 < lost.size() ? 2 : 1;
-            const QString ch = lost.mid(i, n);
-            shown << QStringLiteral("%1 (U+%2)").arg(ch).arg(QString::number(ch.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-            i += n - 1;
-        }
-        if (AskYesNo(dialog, FormatText(MessageText(QStringLiteral("NotInCodePage")), {caption, shown.join(QStringLiteral(" "))})))
-            continue;
-        w->setFocus();
-        return false;
-    }
-    return true;
+    });
 }

@@ -4,6 +4,7 @@
 // refused row. Message boxes come from common/MessageBoxes.h.
 #include "common/MessageBoxes.h"
 #include "forms/BasicDataFLInputU.h"
+#include "forms/CodePageText.h"
 
 #include <QList>
 #include <QPair>
@@ -20,6 +21,8 @@ class QObject;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TKeyComboBox;
 class TBaseDataForm;
 
@@ -56,18 +59,16 @@ bool SetNewCode(QWidget* parent, DataSet* ds, const QString& table, const QStrin
 // pending in `ds`, so the dialog can show it again.
 bool SaveRecordWithChildren(QWidget* parent, DataSet* ds, const std::function<bool(QString& error)>& children);
 
-// Before a dialog's values are saved: when an edit box of `dialog` holds
-// characters the code page cannot store (they would become "?"), names the
-// box and the characters and asks whether to save anyway (No is the
-// default; then the focus goes to that box). True when the values may be
-// saved.
-bool AcceptCodePageText(QWidget* dialog);
-
 // Shows `dialog` (on the row of `ds`, in insert or edit state) until `save`
 // succeeds. A row the server refuses (save shows why) comes back into the
 // same dialog with everything typed; Cancel drops the row and its pending
 // change. True when saved.
 bool ExecUntilSaved(QDialog& dialog, DataSet* ds, const std::function<bool()>& save);
+
+// A tree node's typed name was not saved: the node shows its stored name
+// again, and its editor opens again on what was typed once the editor that
+// delivered it has closed (Escape there leaves the stored name).
+void EditNodeAgain(QTreeWidget* tree, QTreeWidgetItem* node, const QString& stored);
 
 // A translated menu item of a window's own menu.
 QAction* AddMenuItem(QMenu* menu, QObject* owner, const char* name, const QString& caption);

@@ -239,6 +239,13 @@ void TZhuTree::RenameGroupClick()
 void TZhuTree::NodeRenamed(QTreeWidgetItem* node)
 {
     if (!node) return;
+    if (!AcceptCodePageValue(m_window, MessageText(QStringLiteral("GroupNameField")), node->text(0))) {
+        DataSet* groups = m_window->Table1();
+        EditNodeAgain(m_window->TreeView1(), node,
+                      groups->Locate(QStringLiteral("ZID"), TBasicDataFLInputForm::NodeCode(node)) ? groups->AsString(QStringLiteral("ZName"))
+                                                                                                   : QString());
+        return;
+    }
     Connection& c = TDM::Instance()->dmglobal;
     if (!c.Exec(QStringLiteral("update %1 set ZName=%2 where ZID=%3")
                     .arg(m_tables.groupTable, Quoted(node->text(0)), Quoted(TBasicDataFLInputForm::NodeCode(node))))) {

@@ -56,6 +56,7 @@ void TFrmbsxmInput::accept()
     // No uniqueness test here: the server's key refuses a duplicate code.
     if (!RequireText(m_ui->edtXMID, m_ui->edtXMID->text(), m_ui->edtXMID_EditLabel)) return;
     if (!RequireText(m_ui->edtXMName, m_ui->edtXMName->text(), m_ui->edtXMName_EditLabel)) return;
+    if (!AcceptCodePageText(this)) return;
     QString error;
     if (!m_binder->UpdateRecord(&error)) {
         ShowErrorText(this, error);

@@ -254,6 +254,13 @@ void TFrmbsxm::RenameClassClick()
 void TFrmbsxm::NodeRenamed(QTreeWidgetItem* node)
 {
     if (!node) return;
+    if (!AcceptCodePageValue(this, MessageText(QStringLiteral("ClassNameField")), node->text(0))) {
+        const QString code = NodeCode(node);
+        EditNodeAgain(TreeView1(), node,
+                      Table1()->Locate(QStringLiteral("ClassificationCode"), code) ? Table1()->AsString(QStringLiteral("ClassificationName"))
+                                                                                  : QString());
+        return;
+    }
     QString error;
     if (!RenameClass(TDM::Instance()->dmglobal, NodeCode(node), node->text(0), &error)) {
         ShowErrorText(this, error);

@@ -580,6 +580,27 @@ TEST_F(RegisterDialogs, EventDialogListsClassesAndRequiresCodeAndName)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(ds->AsString(QStringLiteral("XMName")), QStringLiteral("长拳（新）"));
     ds->Cancel();
+
+    // A name the code page cannot hold is asked about before it goes into
+    // the record: No keeps the dialog open on the name.
+    ASSERT_TRUE(ds->Edit());
+    TFrmbsxmInput again;
+    again.SetDataSource(ds.get());
+    ASSERT_TRUE(ShowActive(&again));
+    Type(again.edtXMName(), QStringLiteral("长拳 Nguyễn"));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        BoxAnswerer boxes(answer);
+        QTest::mouseClick(again.BitBtn1(), Qt::LeftButton);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.text(), Msg("NotInCodePage", {QStringLiteral("*比赛项目名称"), QStringLiteral("ễ (U+1EC5)")}));
+        EXPECT_EQ(again.isVisible(), answer == QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(QApplication::focusWidget(), again.edtXMName());
+        }
+    }
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(ds->AsString(QStringLiteral("XMName")), QStringLiteral("长拳 Nguy?n")); // as the code page holds it
+    ds->Cancel();
 }
 
 TEST_F(RegisterDialogs, TextTheCodePageCannotHoldIsNamedBeforeSaving)

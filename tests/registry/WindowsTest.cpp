@@ -836,6 +836,8 @@ TEST_F(RegisterWindows, ClassesAreAddedNamedAndDeletedInTheTree)
     QApplication::processEvents(); // the delegate commits the edit queued
     EXPECT_EQ(Value(QStringLiteral("select ClassificationName from xmfl where ClassificationCode='0103000000'")),
               QStringLiteral("南拳"));
+    ExpectTreeNameAskedAbout(tree, [&] { w->MenuItem_Rename()->trigger(); }, Msg("ClassNameField"),
+                             [] { return Value(QStringLiteral("select ClassificationName from xmfl where ClassificationCode='0103000000'")); });
 
     // Refusals, in order.
     BoxAnswerer boxes(QMessageBox::Yes);

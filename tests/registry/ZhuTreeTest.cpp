@@ -266,6 +266,8 @@ TEST_F(ZhuTree, GroupsAreAddedNamedAndDeleted)
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(Value(QStringLiteral("select ZName from kf_zhu_bie where ZID='0200000000'")), QStringLiteral("乙组B"));
+    ExpectTreeNameAskedAbout(tree, [&] { z->MenuItem_Rename()->trigger(); }, Msg("GroupNameField"),
+                             [] { return Value(QStringLiteral("select ZName from kf_zhu_bie where ZID='0200000000'")); });
 
     // Refusals in order, then the question.
     BoxAnswerer boxes(QMessageBox::Yes);
