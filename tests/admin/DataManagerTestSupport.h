@@ -105,11 +105,8 @@ protected:
     static void SetUpTestSuite()
     {
         AdminEnv::SetUpTestSuite();
-        for (const char* host : {"127.0.0.1", "localhost"}) {
-            const QByteArray account = QByteArray("'") + kShortUser + "'@'" + host + "'";
-            full->exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY '" + kShortPassword + "'");
-            full->exec("GRANT ALL PRIVILEGES ON *.* TO " + account);
-        }
+        const QString error = CreateAccountLikeProgram(QString::fromLatin1(kShortUser), QString::fromLatin1(kShortPassword));
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     void SetUp() override
     {

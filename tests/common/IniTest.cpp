@@ -35,6 +35,28 @@ TEST(IniFile, SectionAndKeyIgnoreCaseAndKeepFirstSpelling)
                                      "[switch]\r\nHideMenuBar=1\r\n[style]\r\nNavigation=0\r\n"));
 }
 
+// stock.ini holds the database password (only obfuscated): whatever its
+// mode before, it is rewritten readable by its owner alone; other files
+// keep the usual mode.
+TEST(IniFile, StockIniIsRewrittenForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    for (const char* name : {"stock.ini", "STOCK.INI", "ColWidth.ini"}) {
+        SCOPED_TRACE(name);
+        const QString f = dir.filePath(QLatin1String(name));
+        writeAll(f, "[Database]\r\nPassword=AB12\r\n");
+        ASSERT_TRUE(QFile::setPermissions(f, open));
+        ASSERT_TRUE(WriteIniString(f, QStringLiteral("Database"), QStringLiteral("host"), QStringLiteral("srv")));
+        const QFileDevice::Permissions mode = QFile::permissions(f) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        if (QByteArray(name).toLower() == "stock.ini")
+            EXPECT_EQ(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        else
+            EXPECT_TRUE(mode & QFileDevice::ReadOther);
+    }
+}
+
 TEST(IniFile, IntegersAndBooleansWithDefaults)
 {
     QTemporaryDir dir;

@@ -382,3 +382,55 @@ TEST_F(ConnectionTest, SeveralServersTheFirstThatAnswersIsUsed)
     EXPECT_TRUE(none.ErrorText().startsWith(QStringLiteral("ERROR 2002: "))) << none.ErrorText().toStdString();
     EXPECT_EQ(none.ErrorText().count(QStringLiteral("127.0.0.1:%1").arg(deadPort)), 2) << none.ErrorText().toStdString();
 }
+
+// The program's account on the private server: what the program needs
+// (data of every competition database, making and dropping one), nothing of
+// the server's own (accounts, settings) and no right to grant; root only
+// over the socket.
+TEST_F(ConnectionTest, ProgramAccountCanRunCompetitionsButNotTheServer)
+{
+    Connection conn(TestParams(QString()));
+    ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
+    struct Case {
+        const char* sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"create database dorvex_t_account default character set latin1", true},
+        {"create table dorvex_t_account.t (id int primary key, name varchar(20))", true},
+        {"insert into dorvex_t_account.t values (1, 'a')", true},
+        {"update dorvex_t_account.t set name='b' where id=1", true},
+        {"lock tables dorvex_t_account.t write", true},
+        {"unlock tables", true},
+        {"drop database dorvex_t_account", true},
+        // The accounts, readable or writable, would open the whole server.
+        {"select count(*) from mysql.global_priv", false},
+        {"update mysql.global_priv set priv=priv where User='dorvex'", false},
+        {"create table mysql.dorvex_t (a int)", false},
+        {"create user 'dorvex_t_other'@'127.0.0.1'", false},
+        {"grant select on dorvex_t_connection.* to 'root'@'localhost'", false},
+        {"set global max_allowed_packet=16777216", false},
+        {"select * from mysql.user into outfile '/tmp/dorvex_t_account_users'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(conn.Exec(QString::fromLatin1(c.sql)), c.allowed) << conn.ErrorText().toStdString();
+    }
+    // No right on the server as a whole (only USAGE there) and none to grant.
+    const QList<QByteArray> grants = db->column("show grants");
+    ASSERT_FALSE(grants.isEmpty());
+    for (const QByteArray& g : grants) {
+        SCOPED_TRACE(g.constData());
+        EXPECT_FALSE(g.contains("GRANT OPTION"));
+        if (g.contains(" ON *.* ")) EXPECT_TRUE(g.startsWith("GRANT USAGE ON *.*"));
+    }
+
+    // root does not log in over TCP, with or without a password.
+    ConnectionParams root = TestParams(QString());
+    for (const QString& password : {QString(), TestServer::password()}) {
+        root.user = QStringLiteral("root");
+        root.password = password;
+        Connection r(root);
+        EXPECT_FALSE(r.Open()) << "root over TCP";
+    }
+}

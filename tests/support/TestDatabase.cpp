@@ -30,17 +30,23 @@ namespace {
 struct Conn {
     MYSQL* m = nullptr;
     QString error;
-    explicit Conn(const QString& db)
+    // The program's account over TCP, or root over the socket.
+    explicit Conn(const QString& db, bool asRoot = false)
     {
         m = mysql_init(nullptr);
         unsigned int timeout = 10;
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "latin1");
         QByteArray d = db.toUtf8();
-        if (!mysql_real_connect(m, "127.0.0.1", "dorvex", "dorvex", d.isEmpty() ? nullptr : d.constData(),
-                                DORVEX_TEST_DB_PORT, nullptr, CLIENT_MULTI_STATEMENTS)) {
-            error = QStringLiteral("cannot reach the test server on port %1: %2")
-                        .arg(DORVEX_TEST_DB_PORT).arg(QString::fromUtf8(mysql_error(m)));
+        const QByteArray socket = TestServer::socket().toUtf8();
+        const bool ok = asRoot ? mysql_real_connect(m, "localhost", "root", nullptr, d.isEmpty() ? nullptr : d.constData(), 0,
+                                                    socket.constData(), CLIENT_MULTI_STATEMENTS)
+                               : mysql_real_connect(m, "127.0.0.1", "dorvex", "dorvex", d.isEmpty() ? nullptr : d.constData(),
+                                                    DORVEX_TEST_DB_PORT, nullptr, CLIENT_MULTI_STATEMENTS);
+        if (!ok) {
+            error = QStringLiteral("cannot reach the test server (port %1, socket %2) as %3: %4")
+                        .arg(DORVEX_TEST_DB_PORT).arg(TestServer::socket(), asRoot ? QStringLiteral("root") : TestServer::user(),
+                             QString::fromUtf8(mysql_error(m)));
         }
     }
     ~Conn() { mysql_close(m); }
@@ -142,6 +148,41 @@ void TestDatabase::writeStockIni(const QString& folder) const
                      "\r\nUserName=dorvex\r\nPassword=" + QByteArray(DORVEX_TEST_PASSWORD_SCRAMBLED) +
                      "\r\nDatabaseName=" + m_name.toUtf8() + "\r\n";
     f.write(ini);
+}
+
+QString ExecAsRoot(const QByteArray& sql)
+{
+    Conn c(QString{}, true);
+    return c.run(sql);
+}
+
+QString CreateAccountLikeProgram(const QString& user, const QString& password)
+{
+    Conn c(QString{}, true);
+    if (!c.error.isEmpty()) return c.error;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        const QByteArray program = "'" + TestServer::user().toUtf8() + "'@'" + host + "'";
+        const QByteArray account = "'" + user.toUtf8() + "'@'" + host + "'";
+        QString e = c.run("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY '" + password.toUtf8() + "'");
+        if (!e.isEmpty()) return e;
+        // The program's grants as the server states them, given to the new account.
+        QList<QByteArray> grants;
+        const QByteArray show = "SHOW GRANTS FOR " + program;
+        if (mysql_real_query(c.m, show.constData(), show.size())) return QString::fromUtf8(mysql_error(c.m));
+        if (MYSQL_RES* r = mysql_store_result(c.m)) {
+            while (MYSQL_ROW row = mysql_fetch_row(r)) grants << QByteArray(row[0]);
+            mysql_free_result(r);
+        }
+        const QByteArray to = " TO `" + TestServer::user().toUtf8() + "`@`" + host + "`";
+        for (const QByteArray& g : grants) {
+            if (g.startsWith("GRANT USAGE ON *.*")) continue;
+            const qsizetype at = g.lastIndexOf(to);
+            if (at < 0) return QStringLiteral("unexpected grant: ") + QString::fromUtf8(g);
+            e = c.run(g.left(at) + " TO " + account);
+            if (!e.isEmpty()) return e;
+        }
+    }
+    return {};
 }
 
 QMap<QString, QByteArray> TableChecksums(const TestDatabase& db)

@@ -59,5 +59,12 @@ private:
     QString m_error;
 };
 
+// Runs SQL as root over the server's socket: accounts and server settings,
+// which the program's own account may not change. The error text or "".
+QString ExecAsRoot(const QByteArray& sql);
+// Creates (as root) an account with exactly the rights of the program's
+// account, for tests that log in under another name or password.
+QString CreateAccountLikeProgram(const QString& user, const QString& password);
+
 // CHECKSUM TABLE of every table of a database, by table name.
 QMap<QString, QByteArray> TableChecksums(const TestDatabase& db);
