@@ -47,7 +47,8 @@ QList<TGridColumn> ResultColumns()
 
 TEntryRowHandle::TEntryRowHandle(TBaseDataForm* window, QString entryKey)
     : QLabel(QStringLiteral(">"), window->DBGrid1())
-    , m_window(window)
+    , m_grid(window->DBGrid1())
+    , m_query(window->Query1())
     , m_key(std::move(entryKey))
 {
     setObjectName(QStringLiteral("PanelDrag"));
@@ -101,8 +102,9 @@ bool TEntryRowHandle::EntryOf(const QMimeData* mime, QString* key, QString* xmid
 
 void TEntryRowHandle::Place()
 {
-    TDBGridH* grid = m_window->DBGrid1();
-    DataSet* q = m_window->Query1();
+    TDBGridH* grid = m_grid;
+    DataSet* q = m_query;
+    if (!grid || !q) return;
     const int row = q->Active() ? q->RecNo() : -1;
     if (row < 0) {
         hide();
@@ -135,8 +137,8 @@ void TEntryRowHandle::mouseMoveEvent(QMouseEvent* e)
     if (!m_pressed || !(e->buttons() & Qt::LeftButton)) return;
     if ((e->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) return;
     m_pressed = false;
-    DataSet* q = m_window->Query1();
-    if (!q->Active() || q->RecNo() < 0) return;
+    DataSet* q = m_query;
+    if (!q || !q->Active() || q->RecNo() < 0) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(EntryMime(q->AsString(m_key), q->AsString(QStringLiteral("XMID"))));
     drag->setPixmap(grab());
@@ -152,7 +154,7 @@ void TEntryRowHandle::mouseReleaseEvent(QMouseEvent* e)
 
 bool TEntryRowHandle::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == m_window->DBGrid1() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) Place();
+    if (o == m_grid.data() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) Place();
     return QLabel::eventFilter(o, e);
 }
 

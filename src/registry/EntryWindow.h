@@ -43,7 +43,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    TBaseDataForm* m_window;
+    // The grid and the data set, not the window: the grid's last events and
+    // the data set's last signals can arrive while the window is being
+    // destroyed, when asking the window for them is no longer allowed.
+    QPointer<TDBGridH> m_grid;
+    QPointer<DataSet> m_query;
     QString m_key;
     QPoint m_pressAt;
     bool m_pressed = false;
