@@ -174,8 +174,13 @@ int LoadImageListFromResources(TImageList& list, const QStringList& names, QWidg
             // address the list by fixed indexes, and one missing picture must
             // not put the wrong picture on every item after it.
             ++failed;
-            if (!quiet)
-                InformError(parent, FormatText(MessageText(QStringLiteral("ResourceNotFound")), {name}), QStringLiteral("ResourceNotFound"));
+            if (!quiet) {
+                // Without language texts (a tool, a test) the box still names
+                // the picture that is missing.
+                QString pattern = MessageText(QStringLiteral("ResourceNotFound"));
+                if (!pattern.contains(QLatin1String("%s"))) pattern += QLatin1String(" %s");
+                InformError(parent, FormatText(pattern, {name}), QStringLiteral("ResourceNotFound"));
+            }
         } else {
             QPainter p(&cell);
             p.drawPixmap((list.cellSize.width() - src.width()) / 2, (list.cellSize.height() - src.height()) / 2, src);

@@ -182,6 +182,6 @@ TEST(ImageList, MissingNameIsReportedInABox)
     EXPECT_EQ(LoadImageListFromResources(list, {QStringLiteral("nosuchpicture"), QStringLiteral("OK")}), 1);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(title, MessageText(QStringLiteral("MTInformation")));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("nosuchpicture "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("nosuchpicture"))) << text.toStdString();
     EXPECT_EQ(list.count(), 2);
 }
